@@ -1,5 +1,6 @@
 #include "dlgmodify.h"
 
+#include "common/gbk.h"
 #include "data/datamodule.h"
 #include "data/errors.h"
 #include "data/services.h"
@@ -62,10 +63,30 @@ TDlgModify::TDlgModify(TDM& dm, QWidget* parent) : QDialog(parent), m_dm(dm) {
     layout->addWidget(buttons);
 }
 
+namespace {
+// Login names and passwords are 10 bytes wide in the user table. A longer one
+// is refused while the dialog still shows what was typed, not by the server
+// after it closed. The password itself is never repeated on screen.
+constexpr int kAccountWidth = 10;
+bool fitsAccountWidth(QLineEdit* edit, const QString& label) {
+    const int width = corvexa::gbk::byteWidth(edit->text().trimmed());
+    if (width <= kAccountWidth) return true;
+    ShowError(QStringLiteral("“%1”有%2个字节，超出了%3个字节的宽度（一个汉字占两个字节），请缩短后再保存。")
+                  .arg(label)
+                  .arg(width)
+                  .arg(kAccountWidth));
+    edit->setFocus();
+    return false;
+}
+} // namespace
+
 // Each check that fails shows its message and keeps the dialog open; a
 // name that is taken is never accepted.
 void TDlgModify::accept() {
     const QString name = edtNewName->text().trimmed();
+    if (!fitsAccountWidth(edtNewName, QStringLiteral("登录名")) ||
+        !fitsAccountWidth(edtNewPSWD1, QStringLiteral("新口令")))
+        return;
     if (edtOldName->text().trimmed().toUpper() != name.toUpper()) {
         RecordSet& temp = m_dm.CDS_Temp();
         m_dm.OpenSQL(temp,

@@ -405,11 +405,17 @@ void TFormMain::createPanels() {
     setCentralWidget(m_splitter);
 
     connect(m_treeStud, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* item) { onTreeSelection(m_treeStud, item, 10, 11); });
+            [this](QTreeWidgetItem* item, QTreeWidgetItem* previous) {
+                onTreeSelection(m_treeStud, item, previous, 10, 11);
+            });
     connect(m_treeStaff, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* item) { onTreeSelection(m_treeStaff, item, 20, 21); });
+            [this](QTreeWidgetItem* item, QTreeWidgetItem* previous) {
+                onTreeSelection(m_treeStaff, item, previous, 20, 21);
+            });
     connect(m_treeBYS, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* item) { onTreeSelection(m_treeBYS, item, 50, 51); });
+            [this](QTreeWidgetItem* item, QTreeWidgetItem* previous) {
+                onTreeSelection(m_treeBYS, item, previous, 50, 51);
+            });
 
     auto pane = [this](const char* name, int stretch) {
         auto* label = new QLabel(this);
@@ -538,7 +544,14 @@ void TFormMain::onGroupClosed(int group) {
     }
 }
 
-void TFormMain::onTreeSelection(QTreeWidget* tree, QTreeWidgetItem* item, int rootTag, int branchTag) {
+void TFormMain::onTreeSelection(QTreeWidget* tree, QTreeWidgetItem* item, QTreeWidgetItem* previous,
+                                int rootTag, int branchTag) {
+    // The frame shown may keep the user where he is (unsaved work, say).
+    if (item && previous && !m_closing && m_current && !m_current->FrameCanLeave()) {
+        const QSignalBlocker block(tree);
+        tree->setCurrentItem(previous);
+        return;
+    }
     const bool branch = item && item->parent();
     if (tree == m_treeStud) action("actStud_DelZB")->setEnabled(branch);
     if (tree == m_treeStaff) action("actZGZB_Del")->setEnabled(branch);

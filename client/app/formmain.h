@@ -75,7 +75,8 @@ private:
     void toggleGroup(Group group);
     void onGroupOpened(int group);
     void onGroupClosed(int group);
-    void onTreeSelection(QTreeWidget* tree, QTreeWidgetItem* item, int rootTag, int branchTag);
+    void onTreeSelection(QTreeWidget* tree, QTreeWidgetItem* item, QTreeWidgetItem* previous, int rootTag,
+                         int branchTag);
     bool showMember(QTreeWidget* tree, int group, int nodeType, const QString& branchId,
                     const QString& caption, int category);
     TFrameBasic* createFrame(int tag);

@@ -4,6 +4,7 @@
 #include "splash.h"
 
 #include "data/datamodule.h"
+#include "data/desktopsetup.h"
 #include "data/errors.h"
 #include "data/services.h"
 
@@ -45,8 +46,7 @@ public:
 
 int main(int argc, char** argv) {
     Application app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("corvexa"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Corvexa（党组织用户版）"));
+    setUpDesktop(app);
     DialogMessageService dialogs;
     installMessageService(&dialogs);
 

@@ -1,5 +1,7 @@
 #include "helpers.h"
 
+#include "common/gbk.h"
+
 namespace corvexa::client {
 
 QString TAutoIncNo::NextNo(int width) {
@@ -32,7 +34,9 @@ int CompareNumText(const QString& a, const QString& b) {
 }
 
 int CompareListText(const QString& a, const QString& b) {
-    const int c = a.compare(b, Qt::CaseInsensitive);
+    // The server's own text order, so a sorted list reads as users know it
+    // (pinyin for common characters) and as the server's "order by" gives it.
+    const int c = gbk::compare(a, b);
     return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 

@@ -1,6 +1,7 @@
 #include "recordsetmodel.h"
 
 #include "errors.h"
+#include "services.h"
 
 namespace corvexa::client {
 
@@ -102,7 +103,9 @@ bool RecordSetModel::setData(const QModelIndex& index, const QVariant& value, in
         m_lastError.clear();
         return true;
     } catch (const DataError& e) {
+        // A typed value the record refuses (too wide, say) is said, not dropped.
         m_lastError = e.message();
+        ShowError(m_lastError);
         return false;
     }
 }

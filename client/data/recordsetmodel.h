@@ -24,7 +24,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     // Editing a cell makes its row current and edits the record there; the
-    // row is posted when another row becomes current (or by the caller).
+    // row is posted when another row becomes current (or by the caller). A
+    // value the record refuses is shown in the error box and false returned.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
     QString lastError() const { return m_lastError; }

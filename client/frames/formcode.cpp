@@ -5,13 +5,50 @@
 #include "data/recordsetmodel.h"
 
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 namespace corvexa::client {
+
+namespace {
+// The text still open in a grid cell becomes the record's value, as if the
+// user had left the cell: a tool-bar click does not take the focus from it.
+QWidget* openEditor(QAbstractItemView* view) {
+    const QModelIndex index = view->currentIndex();
+    return index.isValid() ? view->indexWidget(index) : nullptr;
+}
+void commitOpenEditor(QAbstractItemView* view) {
+    QWidget* editor = openEditor(view);
+    if (!editor) return;
+    const QModelIndex index = view->currentIndex();
+    view->itemDelegateForIndex(index)->setModelData(editor, view->model(), index);
+    QMetaObject::invokeMethod(view, "closeEditor", Q_ARG(QWidget*, editor),
+                              Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+}
+
+// Tells when the user types into a cell, so that 保存修改 is offered while the
+// text is still in the cell's editor.
+class TypingDelegate : public QStyledItemDelegate {
+public:
+    TypingDelegate(std::function<void()> typed, QObject* parent)
+        : QStyledItemDelegate(parent), m_typed(std::move(typed)) {}
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            connect(line, &QLineEdit::textEdited, this, m_typed);
+        return editor;
+    }
+
+private:
+    std::function<void()> m_typed;
+};
+} // namespace
 
 TFormCode::TFormCode(TDM& dm, QWidget* parent) : QDialog(parent), m_dm(dm), m_tabs(new QTabWidget(this)) {
     setObjectName(QStringLiteral("FormCode"));
@@ -50,6 +87,10 @@ TFormCode::TFormCode(TDM& dm, QWidget* parent) : QDialog(parent), m_dm(dm), m_ta
         view->setObjectName(QStringLiteral("grid%1").arg(i));
         auto* model = new RecordSetModel(&set, {QString::fromLatin1(tabs[i].field)}, view);
         view->setModel(model);
+        auto* delegate = new TypingDelegate([this] { updateActions(); }, view);
+        view->setItemDelegate(delegate);
+        connect(delegate, &QAbstractItemDelegate::closeEditor, this, &TFormCode::updateActions,
+                Qt::QueuedConnection);
         view->horizontalHeader()->setStretchLastSection(true);
         view->verticalHeader()->setDefaultSectionSize(22);
         connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -71,6 +112,10 @@ TFormCode::TFormCode(TDM& dm, QWidget* parent) : QDialog(parent), m_dm(dm), m_ta
         updateActions();
     });
 
+    // Every tool-bar action first takes what is typed in the open cell.
+    for (QAction* action : {actNew, actDelete, actSave, actCancel})
+        connect(action, &QAction::triggered, this,
+                [this] { commitOpenEditor(grid(m_tabs->currentIndex())); });
     connect(actNew, &QAction::triggered, this, [this] {
         m_current->append(); // the data module gives it the organization
         QTableView* view = grid(m_tabs->currentIndex());
@@ -100,7 +145,9 @@ QTableView* TFormCode::grid(int tab) const {
 void TFormCode::updateActions() {
     if (!m_current) return;
     const bool editing = m_current->isEditing();
-    const bool pending = editing || m_current->hasChanges();
+    QTableView* view = grid(m_tabs->currentIndex());
+    const bool typing = view && openEditor(view);
+    const bool pending = editing || typing || m_current->hasChanges();
     actNew->setEnabled(!editing);
     actDelete->setEnabled(!editing && !m_current->isEmpty());
     actSave->setEnabled(pending);

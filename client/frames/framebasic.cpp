@@ -205,10 +205,12 @@ void TFrameBasic::applyLabelStyle(QChartView* view, int style) {
 }
 
 bool TFrameBasic::saveChartPicture(QChartView* view, QWidget* parent) {
-    QString path = office::fileService().saveFileName(parent, QStringLiteral("保存图片"), QString(),
-                                                      QStringLiteral("Bitmaps (*.bmp)"));
+    // The dialog adds ".bmp", so that its overwrite question is about the
+    // file that will really be written.
+    const QString path =
+        office::fileService().saveFileName(parent, QStringLiteral("保存图片"), QString(),
+                                           QStringLiteral("Bitmaps (*.bmp)"), QStringLiteral("bmp"));
     if (path.isEmpty()) return false;
-    if (!path.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive)) path += QStringLiteral(".bmp");
     if (view->grab().save(path, "BMP")) return true;
     ShowError(QStringLiteral("图片不能保存到 %1").arg(path));
     return false;

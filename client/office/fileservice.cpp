@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QUrl>
 
 namespace corvexa::office {
@@ -11,8 +12,12 @@ QString DesktopFileService::openFileName(QWidget* parent, const QString& caption
 }
 
 QString DesktopFileService::saveFileName(QWidget* parent, const QString& caption, const QString& suggested,
-                                         const QString& filter) {
-    return QFileDialog::getSaveFileName(parent, caption, suggested, filter);
+                                         const QString& filter, const QString& defaultSuffix) {
+    QFileDialog dialog(parent, caption, suggested, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted) return {};
+    return dialog.selectedFiles().value(0);
 }
 
 bool DesktopFileService::openForUser(const QString& path) {
@@ -24,9 +29,13 @@ QString RecordingFileService::openFileName(QWidget*, const QString& caption, con
     return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();
 }
 
-QString RecordingFileService::saveFileName(QWidget*, const QString& caption, const QString&, const QString&) {
+QString RecordingFileService::saveFileName(QWidget*, const QString& caption, const QString&, const QString&,
+                                           const QString& defaultSuffix) {
     asked << caption;
-    return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
+    QString answer = saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
+    if (!answer.isEmpty() && !defaultSuffix.isEmpty() && QFileInfo(answer).suffix().isEmpty())
+        answer += u'.' + defaultSuffix;
+    return answer;
 }
 
 bool RecordingFileService::openForUser(const QString& path) {

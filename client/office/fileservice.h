@@ -13,8 +13,10 @@ public:
     virtual ~FileService() = default;
     // Empty when the user cancels.
     virtual QString openFileName(QWidget* parent, const QString& caption, const QString& filter) = 0;
+    // The dialog adds defaultSuffix (without the dot) to a name typed without
+    // one, before it asks whether to overwrite an existing file.
     virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& suggested,
-                                 const QString& filter) = 0;
+                                 const QString& filter, const QString& defaultSuffix = {}) = 0;
     // Hands a written file to the desktop's default application.
     virtual bool openForUser(const QString& path) = 0;
 };
@@ -23,7 +25,7 @@ class DesktopFileService : public FileService {
 public:
     QString openFileName(QWidget* parent, const QString& caption, const QString& filter) override;
     QString saveFileName(QWidget* parent, const QString& caption, const QString& suggested,
-                         const QString& filter) override;
+                         const QString& filter, const QString& defaultSuffix = {}) override;
     bool openForUser(const QString& path) override;
 };
 
@@ -37,8 +39,9 @@ public:
     QStringList asked; // captions of the dialogs shown, in order
 
     QString openFileName(QWidget* parent, const QString& caption, const QString& filter) override;
+    // Adds the default suffix to an answer without one, as the dialog does.
     QString saveFileName(QWidget* parent, const QString& caption, const QString& suggested,
-                         const QString& filter) override;
+                         const QString& filter, const QString& defaultSuffix = {}) override;
     bool openForUser(const QString& path) override;
 };
 

@@ -146,11 +146,11 @@ void LetterPreview::fitWidth() {
 }
 
 bool LetterPreview::saveAsPdf() {
-    QString path =
+    // The dialog adds ".pdf" before it asks about overwriting.
+    const QString path =
         files_->saveFileName(this, QStringLiteral("保存为PDF"), letter_.title + QStringLiteral(".pdf"),
-                             QStringLiteral("PDF 文件 (*.pdf)"));
+                             QStringLiteral("PDF 文件 (*.pdf)"), QStringLiteral("pdf"));
     if (path.isEmpty()) return false;
-    if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) path += QStringLiteral(".pdf");
     QString error;
     if (!writeLettersPdf(letter_, records_, path, &error)) {
         emit failed(error);

@@ -136,6 +136,7 @@ void TBranchTree::build() {
 bool TBranchTree::newBranch() {
     RecordSet& set = branches();
     const int remembered = set.currentRow();
+    const RecordSet::Snapshot before = set.snapshot();
     TAutoIncNo& numbers = m_dm.*m_population.numbers;
     set.append();
     const QString id = m_dm.*m_population.prefix + numbers.NextNo(4);
@@ -146,7 +147,14 @@ bool TBranchTree::newBranch() {
     {
         TDlgDZB dialog(set, m_tree->window());
         if (execDialog(dialog) == QDialog::Accepted) {
-            TDM::applyOrRaise(set); // a failure leaves the tree without the node
+            try {
+                TDM::applyOrRaise(set);
+            } catch (...) {
+                // Not stored: no node, and nothing left pending to fail the
+                // set's next save (a renumbering, the next new branch).
+                set.restore(before);
+                throw;
+            }
             addBranchNode(id, set.text(u"ZB_Name"));
             stored = true;
         } else {
@@ -225,11 +233,29 @@ void TBranchTree::moveBranch(QTreeWidgetItem* dragged, QTreeWidgetItem* target) 
     }
     if (!dragged || !dragged->parent()) return;
     QTreeWidgetItem* root = target->parent();
-    QTreeWidgetItem* moved = dragged->parent()->takeChild(dragged->parent()->indexOfChild(dragged));
-    root->insertChild(root->indexOfChild(target), moved);
-    moved->setIcon(0, target->icon(0));
-    renumber();
-    m_tree->setCurrentItem(moved);
+    const TDZZNode node = nodeOf(dragged);
+    RecordSet& set = branches();
+    const RecordSet::Snapshot before = set.snapshot();
+    {
+        // Taking the selected node out would select a neighbour for a moment
+        // and show that branch; the moved branch stays the one shown.
+        const QSignalBlocker block(m_tree);
+        QTreeWidgetItem* moved = dragged->parent()->takeChild(dragged->parent()->indexOfChild(dragged));
+        root->insertChild(root->indexOfChild(target), moved);
+        moved->setIcon(0, target->icon(0));
+        m_tree->setCurrentItem(moved);
+    }
+    try {
+        renumber();
+    } catch (...) {
+        // The order was not stored: the set and the tree show the stored one.
+        set.restore(before);
+        build();
+        const QSignalBlocker block(m_tree);
+        for (QTreeWidgetItem* item : allNodes(m_tree))
+            if (nodeOf(item).NodeID == node.NodeID) m_tree->setCurrentItem(item);
+        throw;
+    }
 }
 
 void TBranchTree::renumber() {

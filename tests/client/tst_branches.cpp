@@ -3,6 +3,7 @@
 // moving a branch with the renumbering that survives a restart. The staff
 // tree runs the same cases through its own data.
 #include "data/datamodule.h"
+#include "data/errors.h"
 #include "data/services.h"
 #include "loggedinmodule.h"
 #include "org/branchtree.h"
@@ -98,6 +99,54 @@ private slots:
         QCOMPARE(
             m_server.scalar(QStringLiteral("Select Count(*) from %1 where ZB_ID='%2'").arg(table, cancelled)),
             QStringLiteral("0"));
+    }
+
+    // A new branch the server refuses leaves nothing pending: the next new
+    // branch and a move are stored.
+    void refusedNewBranchLeavesNothingPending() {
+        auto dm = startedModule();
+        BranchTreeWidget widget(0);
+        TBranchTree branches(*dm, &widget, kStudentBranches);
+        branches.build();
+        const int nodes = widget.topLevelItem(0)->childCount();
+        // Another office's program took the next number meanwhile.
+        const QString next = dm->XSZBPrefix + ZeroPad(dm->XSZBNo.counter() + 1, 4);
+        QVERIFY(m_server.exec(QStringLiteral("Insert into DZB_XS (ZB_ID,DZZ_ID,ZB_Name,ZB_Index) "
+                                             "VALUES ('%1','02','别处的支部',99)")
+                                  .arg(next)));
+        QVERIFY_THROWS_EXCEPTION(EApplyError, addBranch(branches, QStringLiteral("被拒的支部")));
+        QCOMPARE(widget.topLevelItem(0)->childCount(), nodes);
+        QVERIFY(!branches.branches().hasChanges());
+        QVERIFY(!branches.branches().isEditing());
+
+        const QString stored = addBranch(branches, QStringLiteral("第二次的支部"));
+        QCOMPARE(m_server.scalar(QStringLiteral("Select ZB_Name from DZB_XS where ZB_ID='%1'").arg(stored)),
+                 QStringLiteral("第二次的支部"));
+        QTreeWidgetItem* root = widget.topLevelItem(0);
+        QTreeWidgetItem* last = root->child(root->childCount() - 1);
+        widget.setCurrentItem(last);
+        branches.moveBranch(last, root->child(0));
+        QCOMPARE(m_server.scalar(QStringLiteral("Select ZB_Index from DZB_XS where ZB_ID='%1'").arg(stored)),
+                 QStringLiteral("2"));
+        QVERIFY(!branches.branches().hasChanges());
+    }
+
+    // Moving the shown branch never selects a neighbour on the way.
+    void moveSelectsOnlyTheMovedBranch() {
+        auto dm = startedModule();
+        BranchTreeWidget widget(0);
+        TBranchTree branches(*dm, &widget, kStudentBranches);
+        branches.build();
+        QTreeWidgetItem* root = widget.topLevelItem(0);
+        QVERIFY(root->childCount() >= 3);
+        QTreeWidgetItem* third = root->child(2);
+        widget.setCurrentItem(third);
+        QStringList shown;
+        connect(&widget, &QTreeWidget::currentItemChanged, this,
+                [&](QTreeWidgetItem* item) { shown << (item ? item->text(0) : QString()); });
+        branches.moveBranch(third, root->child(0));
+        QVERIFY2(shown.isEmpty() || shown == QStringList{third->text(0)}, qPrintable(shown.join(u',')));
+        QCOMPARE(widget.currentItem(), third);
     }
 
     // An empty name keeps the dialog open with the record set's reason.

@@ -74,6 +74,27 @@ private slots:
         QCOMPARE(CompareNumText(a, b), result);
     }
 
+    // Lists sort text as the server does: pinyin order for common characters,
+    // letter case and trailing blanks ignored.
+    void compareListText_data() {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("sorted");
+        QTest::newRow("surnames") << QStringList{"徐", "林", "何", "姚", "潘"}
+                                  << QStringList{"何", "林", "潘", "徐", "姚"};
+        QTest::newRow("names") << QStringList{"张三", "王五", "李四", "赵六"}
+                               << QStringList{"李四", "王五", "张三", "赵六"};
+        QTest::newRow("letters before characters, case ignored")
+            << QStringList{"阿", "b", "A"} << QStringList{"A", "b", "阿"};
+    }
+    void compareListText() {
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, sorted);
+        std::stable_sort(names.begin(), names.end(),
+                         [](const QString& a, const QString& b) { return CompareListText(a, b) < 0; });
+        QCOMPARE(names, sorted);
+        QCOMPARE(CompareListText(QStringLiteral("abc  "), QStringLiteral("ABC")), 0);
+    }
+
     void dropLastChar_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("result");

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QDateEdit>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTableView>
@@ -68,6 +69,38 @@ private slots:
         QVERIFY(!form.actCancel->isEnabled());
         QCOMPARE(m_server.scalar(QStringLiteral("Select Count(*) from Code_ZuanYe where DZZ_ID='02'")),
                  QString::number(before + 1));
+    }
+
+    // Text still being typed in a cell is taken by 保存修改; a value too wide
+    // for the field is said, not silently dropped.
+    void openCellCommittedBySave() {
+        TFormCode form(*m_dm);
+        form.show();
+        RecordSet& set = form.current();
+        QTableView* grid = form.grid(0);
+        form.actNew->trigger();
+        auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(grid->currentIndex()));
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("计算机2399"));
+        form.actSave->trigger();
+        QVERIFY(!set.hasChanges());
+        QCOMPARE(m_server.scalar(QStringLiteral("Select Count(*) from Code_BanJi where BanJi='计算机2399'")),
+                 QStringLiteral("1"));
+
+        m_messages.clear();
+        grid->edit(grid->currentIndex());
+        editor = qobject_cast<QLineEdit*>(grid->indexWidget(grid->currentIndex()));
+        QVERIFY(editor);
+        QVERIFY(!form.actSave->isEnabled());
+        QTest::keyClicks(editor, QString(21, u'x')); // typing offers 保存修改
+        QVERIFY(form.actSave->isEnabled());
+        form.actSave->trigger();
+        QCOMPARE(m_messages.shown().size(), 1);
+        QCOMPARE(m_messages.shown()[0].kind, MessageKind::Error);
+        QVERIFY2(m_messages.shown()[0].text.contains(QStringLiteral("班级")),
+                 qPrintable(m_messages.shown()[0].text));
+        QCOMPARE(m_server.scalar(QStringLiteral("Select Count(*) from Code_BanJi where BanJi='计算机2399'")),
+                 QStringLiteral("1"));
     }
 
     // Values come back quoted; nothing chosen gives ''.

@@ -215,6 +215,12 @@ private slots:
         QCOMPARE(m_files.asked.last(), QStringLiteral("保存图片"));
         QImage saved(m_dir.filePath(QStringLiteral("chart.bmp")), "BMP");
         QVERIFY(!saved.isNull());
+        // The file is the one the dialog named (and asked about), never
+        // another name made up after it closed.
+        m_files.saveAnswers = {m_dir.filePath(QStringLiteral("chart.bild"))};
+        QVERIFY(TFrameBasic::saveChartPicture(&view, nullptr));
+        QVERIFY(!QImage(m_dir.filePath(QStringLiteral("chart.bild")), "BMP").isNull());
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("chart.bild.bmp"))));
         m_files.saveAnswers = {QString()}; // cancelled
         QVERIFY(!TFrameBasic::saveChartPicture(&view, nullptr));
     }

@@ -255,6 +255,16 @@ private slots:
                                << ""
                                << " "
                                << "口令不能为空，请重新输入口令！";
+        QTest::newRow("name too wide")
+            << "账号名称过长"
+            << "new"
+            << "new"
+            << "“登录名”有12个字节，超出了10个字节的宽度（一个汉字占两个字节），请缩短后再保存。";
+        QTest::newRow("password too wide")
+            << "admin"
+            << "12345678901"
+            << "12345678901"
+            << "“新口令”有11个字节，超出了10个字节的宽度（一个汉字占两个字节），请缩短后再保存。";
         QTest::newRow("fine, case of the name only") << "ADMIN"
                                                      << "New "
                                                      << "new"
