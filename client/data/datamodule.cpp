@@ -138,7 +138,15 @@ void TDM::seed(TAutoIncNo& generator, const QString& query, int digits) {
     OpenSQL(CDS_Temp(), query);
     const QString maxId = CDS_Temp().isEmpty() ? QString() : CDS_Temp().value(u"MaxID").text();
     CDS_Temp().close();
-    generator = TAutoIncNo(maxId.isEmpty() ? 0 : maxId.right(digits).toInt());
+    bool number = true;
+    const int highest = maxId.isEmpty() ? 0 : maxId.right(digits).toInt(&number);
+    // Counting on from 0 would hand out numbers that exist already.
+    if (!number || highest < 0)
+        throw DataError(QStringLiteral("编号“%1”的末%2位不是数字，无法接着它编出新的编号。\n\n"
+                                       "请管理员更正这个编号后再登录。")
+                            .arg(maxId)
+                            .arg(digits));
+    generator = TAutoIncNo(highest);
 }
 
 void TDM::seedGenerators() {
@@ -228,10 +236,13 @@ void TDM::goOffline() {
 
 void TDM::LoadSettings() {
     letters = readLetterSettings(*m_settings, login.XueYuan, login.DZZ_Name, clock().today());
+    m_settingsLoaded = true;
 }
 
 void TDM::SaveSettings() {
-    writeLetterSettings(*m_settings, letters);
+    // Settings never read this run would overwrite the saved ones with
+    // empty defaults (a start-up that failed after the login).
+    if (m_settingsLoaded) writeLetterSettings(*m_settings, letters);
 }
 
 void TDM::shutDown() {

@@ -122,12 +122,15 @@ public:
     // transaction-error box and the transaction rolled back; false then.
     bool inTransaction(const std::function<void()>& body);
 
+    // Seeds the four generators from the highest stored numbers; a highest
+    // number that does not end in digits is refused (DataError).
     void seedGenerators();
     void LoadTableIDs();
     bool CheckVersion();
     void MarkOnline();
     void goOffline();
     void LoadSettings();
+    // Writes the letter settings, only when LoadSettings read them this run.
     void SaveSettings();
 
     // Spreadsheet output of the exports: a workbook file written on release
@@ -162,6 +165,7 @@ private:
     std::unique_ptr<office::Workbook> m_excel;
     bool m_loggedIn = false;
     bool m_shutDown = false;
+    bool m_settingsLoaded = false; // the letter settings were read this run
 };
 
 // The shared data module.

@@ -191,6 +191,49 @@ private slots:
         exec(QStringLiteral("Delete from DZB_ZG where ZB_ID='G01-0041'"));
     }
 
+    // A highest number that does not end in digits stops the start-up with
+    // its reason, instead of counting on from 0 into numbers that exist.
+    void oddHighestNumberStopsTheStartUp() {
+        exec(QStringLiteral(
+            "Insert into DZB_ZG (ZB_ID,DZZ_ID,ZB_Index,ZB_Name) VALUES ('G01-00x1','01',1,'乙')"));
+        auto dm = std::make_unique<TDM>(std::make_unique<SettingsStore>(settingsPath()));
+        DirectLogin login(m_server.address(), QStringLiteral("admin"), QStringLiteral("demo"), 2026);
+        RecordingShell shell;
+        try {
+            dm->startUp(login, shell);
+            QFAIL("the start-up went on");
+        } catch (const DataError& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("G01-00x1")), qPrintable(e.message()));
+        }
+        QVERIFY(shell.calls.isEmpty());
+        exec(QStringLiteral("Delete from DZB_ZG where ZB_ID='G01-00x1'"));
+    }
+
+    // A start-up that fails after the login leaves the saved letter settings
+    // as they were: they were never read, so they are not written.
+    void failedStartUpKeepsTheSettings() {
+        QFile::remove(settingsPath());
+        {
+            SettingsStore store(settingsPath());
+            store.setValue(QStringLiteral("DangFei"), 12);
+            store.setValue(QStringLiteral("DWFrom"), QStringLiteral("自定义单位"));
+            store.sync();
+        }
+        struct FailingShell : RecordingShell {
+            void createMainWindow(TDM&) override { throw DataError(QStringLiteral("窗口不能建立")); }
+        } shell;
+        {
+            auto dm = std::make_unique<TDM>(std::make_unique<SettingsStore>(settingsPath()));
+            DirectLogin login(m_server.address(), QStringLiteral("admin"), QStringLiteral("demo"), 2026);
+            QVERIFY_THROWS_EXCEPTION(DataError, dm->startUp(login, shell));
+        }
+        SettingsStore store(settingsPath());
+        QCOMPARE(store.value(QStringLiteral("DangFei")).toInt(), 12);
+        QCOMPARE(store.value(QStringLiteral("DWFrom")).toString(), QStringLiteral("自定义单位"));
+        QVERIFY(!store.contains(QStringLiteral("PrintDate")));
+        QFile::remove(settingsPath());
+    }
+
     void versionCheck_data() {
         QTest::addColumn<QString>("stored"); // empty: no row at all
         QTest::addColumn<bool>("current");

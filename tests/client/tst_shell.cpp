@@ -237,6 +237,38 @@ private slots:
         }
     }
 
+    // A frame that cannot be left keeps the tree's selection where it was.
+    void frameCanLeaveKeepsTheSelection() {
+        struct StayingFrame : TFramePlaceholder {
+            using TFramePlaceholder::TFramePlaceholder;
+            bool FrameCanLeave() override {
+                calls << QStringLiteral("FrameCanLeave");
+                return mayLeave;
+            }
+            bool mayLeave = false;
+        };
+        auto dm = startedModule(QStringLiteral("admin"));
+        TFormMain window(*dm);
+        StayingFrame* staying = nullptr;
+        window.registerFrame(10, [&](QWidget* parent) {
+            return staying = new StayingFrame(10, QStringLiteral("党委"), parent);
+        });
+        window.show();
+        window.action("actView_Stud")->trigger();
+        QTreeWidget* tree = window.TreeViewStud();
+        tree->setCurrentItem(tree->topLevelItem(0));
+        QVERIFY(staying);
+        QCOMPARE(window.currentFrame(), staying);
+        tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+        QCOMPARE(staying->calls.last(), QStringLiteral("FrameCanLeave"));
+        QCOMPARE(tree->currentItem(), tree->topLevelItem(0));
+        QCOMPARE(window.currentFrame(), staying);
+        staying->mayLeave = true;
+        tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+        QCOMPARE(window.currentFrame()->tag(), 11);
+        QCOMPARE(staying->calls.last(), QStringLiteral("FrameLeave"));
+    }
+
     // Each check of the account dialog keeps it open with its message.
     void accountChecks_data() {
         QTest::addColumn<QString>("name");
