@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 namespace corvexa::office {
 namespace {
@@ -37,6 +38,50 @@ QList<QDomElement> children(const QDomElement& parent, const char* localName) {
     for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
         if (is(e, localName)) out << e;
     return out;
+}
+
+// The settings that come before hideSpellingErrors in a settings part, in
+// the schema's order; every other one comes after hideGrammaticalErrors.
+const char* const kBeforeProofingFlags[] = {"writeProtection",
+                                            "view",
+                                            "zoom",
+                                            "removePersonalInformation",
+                                            "removeDateAndTime",
+                                            "doNotDisplayPageBoundaries",
+                                            "displayBackgroundShape",
+                                            "printPostScriptOverText",
+                                            "printFractionalCharacterWidth",
+                                            "printFormsData",
+                                            "embedTrueTypeFonts",
+                                            "embedSystemFonts",
+                                            "saveSubsetFonts",
+                                            "saveFormsData",
+                                            "mirrorMargins",
+                                            "alignBordersAndEdges",
+                                            "bordersDoNotSurroundHeader",
+                                            "bordersDoNotSurroundFooter",
+                                            "gutterAtTop"};
+
+// Adds hideSpellingErrors and hideGrammaticalErrors where missing, each at its
+// place in the schema's sequence, which Word insists on.
+void hideProofingMarks(QDomDocument& settings) {
+    QSet<QString> before;
+    for (const char* name : kBeforeProofingFlags)
+        before.insert(QLatin1String(name));
+    QDomElement root = settings.documentElement();
+    for (const char* flag : {"hideSpellingErrors", "hideGrammaticalErrors"}) {
+        if (children(root, flag).isEmpty()) {
+            QDomElement last; // the last sibling that must precede the flag
+            for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+                if (before.contains(localPart(e.tagName()).toString())) last = e;
+            const QDomElement added = settings.createElement(prefixOf(settings) + QLatin1String(flag));
+            if (last.isNull())
+                root.insertBefore(added, root.firstChild());
+            else
+                root.insertAfter(added, last);
+        }
+        before.insert(QLatin1String(flag));
+    }
 }
 
 bool inside(const QDomNode& outer, QDomNode node) {
@@ -103,12 +148,7 @@ OfficeResult WordDocument::newDocument(const QString& templatePath) {
     // No spelling or grammar marks over the filled-in names and numbers.
     QDomDocument settings;
     if (settings.setContent(package_.part(QStringLiteral("word/settings.xml")), false)) {
-        QDomElement root = settings.documentElement();
-        for (const char* flag : {"hideSpellingErrors", "hideGrammaticalErrors"}) {
-            if (children(root, flag).isEmpty())
-                root.insertBefore(settings.createElement(prefixOf(settings) + QLatin1String(flag)),
-                                  root.firstChild());
-        }
+        hideProofingMarks(settings);
         package_.setPart(QStringLiteral("word/settings.xml"), settings.toByteArray(-1));
     }
     open_ = true;

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 using namespace corvexa::office;
@@ -108,6 +109,48 @@ private slots:
         for (const char* name : {"bk_XueYuan", "bk_BYDY", "bk_Ins", "bk_Wai", "bk_Xiao"})
             QCOMPARE(xml.count(QByteArray("w:name=\"") + name + '"'), 1);
         QVERIFY(package.part(QStringLiteral("word/settings.xml")).contains("<w:hideSpellingErrors/>"));
+    }
+
+    // Word uses 宋体 only when the template names it in Chinese, and it reads
+    // the settings only in the schema's order: the two proofing flags come
+    // after the view settings, spelling before grammar, before the rest.
+    void templateFontAndSettingsOrder() {
+        ZipPackage form;
+        QString error;
+        QVERIFY2(form.read(formTemplate(), &error), qPrintable(error));
+        const QString xml = QString::fromUtf8(form.part(QStringLiteral("word/document.xml")));
+        QVERIFY(xml.contains(QStringLiteral("w:eastAsia=\"宋体\"")));
+        QVERIFY(!xml.contains(QStringLiteral("w:eastAsia=\"å")));
+
+        QTemporaryDir dir;
+        const QString withView = dir.filePath(QStringLiteral("view.docx"));
+        form.setPart(QStringLiteral("word/settings.xml"),
+                     R"(<?xml version="1.0" encoding="UTF-8"?>)"
+                     R"(<w:settings xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">)"
+                     R"(<w:view w:val="print"/><w:zoom w:percent="100"/><w:defaultTabStop w:val="420"/>)"
+                     R"(</w:settings>)");
+        QVERIFY2(form.write(withView, &error), qPrintable(error));
+        for (const QString& path : {formTemplate(), withView}) {
+            RecordingFileService files;
+            WordDocument doc({dir.path(), &files});
+            QVERIFY(doc.newDocument(path));
+            const OfficeResult saved = doc.release(QStringLiteral("设置"));
+            QVERIFY2(saved.ok, qPrintable(saved.text()));
+            ZipPackage back;
+            QVERIFY(back.read(saved.path, &error));
+            const QByteArray settings = back.part(QStringLiteral("word/settings.xml"));
+            QStringList order;
+            QXmlStreamReader reader(settings);
+            while (reader.readNextStartElement() || !reader.atEnd()) {
+                if (reader.isStartElement() && reader.name() != u"settings")
+                    order << reader.name().toString();
+                if (reader.isStartElement() && reader.name() != u"settings") reader.skipCurrentElement();
+            }
+            const qsizetype spelling = order.indexOf(QStringLiteral("hideSpellingErrors"));
+            QVERIFY2(spelling >= 0, qPrintable(order.join(u' ')));
+            QCOMPARE(order.value(spelling + 1), QStringLiteral("hideGrammaticalErrors"));
+            QCOMPARE(spelling, path == withView ? 2 : 0);
+        }
     }
 
     // An empty name types at the current selection, as after going to a bookmark.

@@ -111,12 +111,13 @@ QString esc(const QString& s) {
     return s.toHtmlEscaped();
 }
 
-const char* kRunFont = R"(<w:rFonts w:ascii="SimSun" w:hAnsi="SimSun" w:eastAsia="宋体"/>)";
+// Word finds the Chinese font by its Chinese name.
+const QString kRunFont = QStringLiteral(R"(<w:rFonts w:ascii="SimSun" w:hAnsi="SimSun" w:eastAsia="宋体"/>)");
 
 QString run(const QString& text, int halfPoints = 21, bool bold = false) {
     return QStringLiteral(
                R"(<w:r><w:rPr>%1%2<w:sz w:val="%3"/></w:rPr><w:t xml:space="preserve">%4</w:t></w:r>)")
-        .arg(QLatin1String(kRunFont), bold ? QStringLiteral("<w:b/>") : QString())
+        .arg(kRunFont, bold ? QStringLiteral("<w:b/>") : QString())
         .arg(halfPoints)
         .arg(esc(text));
 }
@@ -132,7 +133,7 @@ QString mark(const QString& name, int id, int halfPoints = 21, bool bold = false
 QString paragraph(const QString& runs, const QString& align = QStringLiteral("left"), int halfPoints = 21) {
     return QStringLiteral(
                R"(<w:p><w:pPr><w:jc w:val="%1"/><w:rPr>%2<w:sz w:val="%3"/></w:rPr></w:pPr>%4</w:p>)")
-        .arg(align, QLatin1String(kRunFont))
+        .arg(align, kRunFont)
         .arg(halfPoints)
         .arg(runs);
 }
