@@ -4,6 +4,7 @@
 // sort directions, which outlive the dialog.
 #include "data/datamodule.h"
 #include "data/recordset.h"
+#include "data/dateedit.h"
 #include "data/services.h"
 #include "loggedinmodule.h"
 #include "members/dlgchangezb.h"
@@ -15,7 +16,6 @@
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
