@@ -22,11 +22,10 @@ int fullYear(int year, qsizetype digits) {
 } // namespace
 
 DateEdit::DateEdit(QWidget* parent) : QLineEdit(parent) {
-    setPlaceholderText(QStringLiteral("年-月-日"));
-    setClearButtonEnabled(true);
-    QAction* open = addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
-    open->setObjectName(QStringLiteral("OpenCalendar"));
-    connect(open, &QAction::triggered, this, &DateEdit::showCalendar);
+    m_open = addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
+    m_open->setObjectName(QStringLiteral("OpenCalendar"));
+    connect(m_open, &QAction::triggered, this, &DateEdit::showCalendar);
+    showButtons();
     connect(this, &QLineEdit::textEdited, this, &DateEdit::typed);
     connect(this, &QLineEdit::editingFinished, this, &DateEdit::finished);
 }
@@ -37,11 +36,25 @@ DateEdit::DateEdit(QDate date, QWidget* parent) : DateEdit(parent) {
 
 void DateEdit::setRequired(bool required) {
     m_required = required;
-    setClearButtonEnabled(!required);
+    showButtons();
+}
+
+void DateEdit::showButtons() {
+    const bool typed = !isReadOnly() && isEnabled();
+    // A read-only field's clear button would still empty it.
+    setClearButtonEnabled(typed && !m_required);
+    m_open->setVisible(typed);
+    setPlaceholderText(typed ? QStringLiteral("年-月-日") : QString());
+}
+
+void DateEdit::changeEvent(QEvent* event) {
+    QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::ReadOnlyChange || event->type() == QEvent::EnabledChange) showButtons();
 }
 
 QDate DateEdit::parse(const QString& text) {
-    static const QRegularExpression separated(QStringLiteral(R"(^(\d{4}|\d{2})([-/.])(\d{1,2})\2(\d{1,2})$)"));
+    static const QRegularExpression separated(
+        QStringLiteral(R"(^(\d{4}|\d{2})([-/.])(\d{1,2})\2(\d{1,2})$)"));
     static const QRegularExpression compact(QStringLiteral(R"(^(\d{4})(\d{2})(\d{2})$)"));
     const QString trimmed = text.trimmed();
     QRegularExpressionMatch m = separated.match(trimmed);
@@ -109,7 +122,8 @@ void DateEdit::finished() {
     if (empty)
         ShowWarning(QStringLiteral("请输入日期，例如2006-03-15。"));
     else if (!date.isValid())
-        ShowWarning(QStringLiteral("“%1”不是有效的日期，请按“年-月-日”输入，例如2006-03-15。").arg(text.trimmed()));
+        ShowWarning(
+            QStringLiteral("“%1”不是有效的日期，请按“年-月-日”输入，例如2006-03-15。").arg(text.trimmed()));
     else
         ShowWarning(QStringLiteral("日期不能晚于%1。").arg(m_maximum.toString(kShown)));
     m_refusing = false;
@@ -148,7 +162,8 @@ void DateEdit::showCalendar() {
 }
 
 void DateEdit::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_F4 || (event->key() == Qt::Key_Down && event->modifiers() & Qt::AltModifier)) {
+    if (event->key() == Qt::Key_F4 ||
+        (event->key() == Qt::Key_Down && event->modifiers() & Qt::AltModifier)) {
         showCalendar();
         return;
     }

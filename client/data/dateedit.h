@@ -47,6 +47,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void typed(const QString& text);
@@ -55,10 +56,13 @@ private:
     void take(QDate date);
     bool allowed(QDate date) const { return !m_maximum.isValid() || date <= m_maximum; }
     void showDate();
+    // The calendar and clear buttons and the hint only on a field to type in.
+    void showButtons();
 
     QDate m_date;
     QDate m_kept; // the date before the present typing
     QDate m_maximum;
+    QAction* m_open = nullptr;
     QWidget* m_popup = nullptr;
     QCalendarWidget* m_calendar = nullptr;
     bool m_required = false;

@@ -46,10 +46,10 @@ struct MemberPage {
     const char* navCaption; // also the title's last part
     const char* family;     // XSXY … ZGJS: the Info and List sets
     std::vector<ListColumn> columns;
-    QList<PanelGroup> panel;  // the detail panel
-    QSet<QString> panelFixed; // panel fields shown but not typed in
+    QList<PanelGroup> panel;       // the detail panel
+    QSet<QString> panelFixed;      // panel fields shown but not typed in
     QStringList panelNumbers = {}; // panel fields typed through NumKeyFilter
-    const char* listHint = ""; // the list's hint while nobody is selected
+    const char* listHint = "";     // the list's hint while nobody is selected
 };
 
 // A page of the new-member and new-candidate dialogs.

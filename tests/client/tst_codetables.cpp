@@ -1,7 +1,7 @@
 // The code-table window and the code-value picker against a real server.
 #include "data/datamodule.h"
-#include "data/recordsetmodel.h"
 #include "data/dateedit.h"
+#include "data/recordsetmodel.h"
 #include "data/services.h"
 #include "frames/dlgcodevalue.h"
 #include "frames/formcode.h"

@@ -110,6 +110,18 @@ private slots:
         QCOMPARE(edit.date(), QDate(2026, 7, 10));
     }
 
+    // A field shown but not typed in neither clears nor opens its calendar.
+    void readOnly() {
+        DateEdit edit(QDate(2006, 3, 15), nullptr);
+        QVERIFY(edit.isClearButtonEnabled());
+        edit.setReadOnly(true);
+        QVERIFY(!edit.isClearButtonEnabled());
+        edit.showCalendar();
+        QVERIFY(!edit.calendar() || !edit.calendar()->isVisible());
+        edit.setReadOnly(false);
+        QVERIFY(edit.isClearButtonEnabled());
+    }
+
     // The calendar opens on the date shown, on today for an empty field,
     // and never after the latest date.
     void calendarStart_data() {
@@ -118,8 +130,7 @@ private slots:
         QTest::addColumn<QDate>("start");
         QTest::newRow("empty") << QDate() << QDate() << QDate(2026, 7, 10);
         QTest::newRow("a date") << QDate(1985, 4, 2) << QDate() << QDate(1985, 4, 2);
-        QTest::newRow("empty, limited before today")
-            << QDate() << QDate(2026, 1, 31) << QDate(2026, 1, 31);
+        QTest::newRow("empty, limited before today") << QDate() << QDate(2026, 1, 31) << QDate(2026, 1, 31);
     }
     void calendarStart() {
         QFETCH(QDate, shown);

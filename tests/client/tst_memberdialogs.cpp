@@ -3,8 +3,8 @@
 // trees against a real server with the demo records; the secretary list's
 // sort directions, which outlive the dialog.
 #include "data/datamodule.h"
-#include "data/recordset.h"
 #include "data/dateedit.h"
+#include "data/recordset.h"
 #include "data/services.h"
 #include "loggedinmodule.h"
 #include "members/dlgchangezb.h"

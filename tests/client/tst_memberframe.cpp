@@ -14,12 +14,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QToolButton>
-#include <QHeaderView>
-#include <QLineEdit>
 #include <QtTest>
 
 using namespace corvexa;
@@ -69,7 +69,8 @@ class TestMemberFrame : public QObject {
             "Insert into %1XianYou (DY_ID,DZZ_ID,DZB_ID,DY_Index) VALUES ('%2','01','%3',0)",
             "Insert into %1YuSen (DY_ID,DZZ_ID,DZB_ID,YuSenRQ) VALUES ('%2','01','%3',%4)",
             "Insert into %1XinZen (DY_ID,DZZ_ID,DZB_ID,XinZenRQ,XinZenLX) VALUES ('%2','01','%3',%4,'测试')",
-            "Insert into %1JianSao (DY_ID,DZZ_ID,DZB_ID,JianSaoRQ,JianSaoLX) VALUES ('%2','01','%3',%4,'测试')"};
+            "Insert into %1JianSao (DY_ID,DZZ_ID,DZB_ID,JianSaoRQ,JianSaoLX) VALUES "
+            "('%2','01','%3',%4,'测试')"};
         QString insert = QString::fromUtf8(rows[category]).arg(prefix(staff), id, branch);
         if (category != Current) insert = insert.arg(later);
         QVERIFY(m_server.exec(insert));
@@ -393,8 +394,9 @@ private slots:
         auto f = frameOn(staff, 0);
         TFrameDY& frame = *f->frame;
         auto count = [](QTreeWidget* list) {
-            return QStringLiteral("选中记录条数：%1/%2").arg(list->topLevelItemCount() > 0 ? 1 : 0).arg(
-                list->topLevelItemCount());
+            return QStringLiteral("选中记录条数：%1/%2")
+                .arg(list->topLevelItemCount() > 0 ? 1 : 0)
+                .arg(list->topLevelItemCount());
         };
         for (int branch : {0, 1}) {
             if (branch == 1) {
@@ -421,7 +423,8 @@ private slots:
         QCOMPARE(pane, count(list).replace(QStringLiteral("：1/"), QStringLiteral("：0/")));
         QCOMPARE(list->toolTip(), QStringLiteral("标记为问号的记录表示预备时间已经超过1年"));
         frame.list(PreReview)->clearSelection();
-        QCOMPARE(frame.list(PreReview)->toolTip(), QStringLiteral("标记为问号的记录表示预审时间已经超过4个月"));
+        QCOMPARE(frame.list(PreReview)->toolTip(),
+                 QStringLiteral("标记为问号的记录表示预审时间已经超过4个月"));
     }
 
     // A row change refused because the member shown cannot be saved leaves
@@ -497,7 +500,8 @@ private slots:
         QVERIFY(list->topLevelItemCount() > 2);
         list->setCurrentItem(list->topLevelItem(2));
         const QString id = list->topLevelItem(2)->text(0);
-        const QString query = QStringLiteral("Select LX_TEL from %1DYInfo where DY_ID='%2'").arg(prefix(staff), id);
+        const QString query =
+            QStringLiteral("Select LX_TEL from %1DYInfo where DY_ID='%2'").arg(prefix(staff), id);
         const QString stored = scalar(query);
         auto* phone = qobject_cast<QLineEdit*>(frame.currentPanel()->editor(QStringLiteral("LX_TEL")));
         phone->setText(QStringLiteral("0551-2223333"));
@@ -577,7 +581,8 @@ private slots:
             const char* who = staff ? "staff" : "students";
             QTest::addRow("%s, birth", who) << staff << int(Current) << "ChuShengRQ" << true;
             QTest::addRow("%s, joining", who) << staff << int(Current) << "RuDangRQ" << true;
-            QTest::addRow("%s, leaving as mobile member", who) << staff << int(Current) << "LiuChuRQ" << false;
+            QTest::addRow("%s, leaving as mobile member", who)
+                << staff << int(Current) << "LiuChuRQ" << false;
             QTest::addRow("%s, pre-review", who) << staff << int(PreReview) << "List:YuSenRQ" << true;
             QTest::addRow("%s, added", who) << staff << int(Added) << "List:XinZenRQ" << true;
             QTest::addRow("%s, decreased", who) << staff << int(Decreased) << "List:JianSaoRQ" << true;
@@ -617,11 +622,18 @@ private slots:
         const QString card = QStringLiteral("34010219900101123");
         for (bool staff : {false, true}) {
             const char* who = staff ? "staff" : "students";
-            QTest::addRow("%s, mobile", who) << staff << int(Current) << "LX_Mobile" << "139a-01" << "13901";
-            QTest::addRow("%s, mobile ends in x", who) << staff << int(Current) << "LX_Mobile" << card + u'x' << card;
-            QTest::addRow("%s, candidate's card", who) << staff << int(PreReview) << "SFZ_ID" << card + u'x' << card + u'X';
-            QTest::addRow("%s, card, x too early", who) << staff << int(Decreased) << "SFZ_ID" << "3401x2" << "34012";
-            QTest::addRow("%s, decreased member's card", who) << staff << int(Decreased) << "SFZ_ID" << card + u'X' << card + u'X';
+            QTest::addRow("%s, mobile", who) << staff << int(Current) << "LX_Mobile"
+                                             << "139a-01"
+                                             << "13901";
+            QTest::addRow("%s, mobile ends in x", who)
+                << staff << int(Current) << "LX_Mobile" << card + u'x' << card;
+            QTest::addRow("%s, candidate's card", who)
+                << staff << int(PreReview) << "SFZ_ID" << card + u'x' << card + u'X';
+            QTest::addRow("%s, card, x too early", who) << staff << int(Decreased) << "SFZ_ID"
+                                                        << "3401x2"
+                                                        << "34012";
+            QTest::addRow("%s, decreased member's card", who)
+                << staff << int(Decreased) << "SFZ_ID" << card + u'X' << card + u'X';
         }
     }
     void panelNumbers() {
@@ -648,8 +660,9 @@ private slots:
         QCoreApplication::sendEvent(edit, &commit);
         QCOMPARE(edit->text(), shown);
         frame.savePage(category);
-        QCOMPARE(scalar(QStringLiteral("Select %1 from %2DYInfo where DY_ID='%3'").arg(entry, prefix(staff), id)),
-                 shown);
+        QCOMPARE(
+            scalar(QStringLiteral("Select %1 from %2DYInfo where DY_ID='%3'").arg(entry, prefix(staff), id)),
+            shown);
     }
 
     // A panel shows only fields its sets hold: no box stands empty over

@@ -1,9 +1,9 @@
 // The record-set layer on rows of a scripted source: fields, the edit cycle,
 // the change log and what it sends, locating, bound views and controls.
 #include "data/catalogue.h"
+#include "data/dateedit.h"
 #include "data/errors.h"
 #include "data/recordset.h"
-#include "data/dateedit.h"
 #include "data/recordsetbinder.h"
 #include "data/recordsetmodel.h"
 #include "data/services.h"

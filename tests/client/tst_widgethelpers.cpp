@@ -34,17 +34,25 @@ private slots:
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("after");
         const QString seventeen = QStringLiteral("34010219900101123");
-        QTest::newRow("digits and point") << 0 << "" << false << "12.5" << "12.5";
-        QTest::newRow("letters and signs") << 0 << "" << false << "1a-2 " << "12";
+        QTest::newRow("digits and point") << 0 << "" << false << "12.5"
+                                          << "12.5";
+        QTest::newRow("letters and signs") << 0 << "" << false << "1a-2 "
+                                           << "12";
         QTest::newRow("X without a letter place") << 0 << seventeen << false << "X" << seventeen;
         QTest::newRow("X in the last place") << 18 << seventeen << false << "X" << seventeen + u'X';
         QTest::newRow("x in the last place") << 18 << seventeen << false << "x" << seventeen + u'X';
-        QTest::newRow("x before the last place") << 18 << "3401" << false << "x5" << "34015";
-        QTest::newRow("input method digits") << 0 << "1" << true << "23" << "123";
-        QTest::newRow("input method Chinese") << 0 << "1" << true << "张三" << "1";
-        QTest::newRow("input method full-width digits") << 0 << "1" << true << "２３" << "1";
-        QTest::newRow("input method x in the last place") << 18 << seventeen << true << "x" << seventeen + u'X';
-        QTest::newRow("input method X too early") << 18 << "3401" << true << "X" << "3401";
+        QTest::newRow("x before the last place") << 18 << "3401" << false << "x5"
+                                                 << "34015";
+        QTest::newRow("input method digits") << 0 << "1" << true << "23"
+                                             << "123";
+        QTest::newRow("input method Chinese") << 0 << "1" << true << "张三"
+                                              << "1";
+        QTest::newRow("input method full-width digits") << 0 << "1" << true << "２３"
+                                                        << "1";
+        QTest::newRow("input method x in the last place")
+            << 18 << seventeen << true << "x" << seventeen + u'X';
+        QTest::newRow("input method X too early") << 18 << "3401" << true << "X"
+                                                  << "3401";
     }
     void numKeyFilterCases() {
         QFETCH(int, letterPlace);
