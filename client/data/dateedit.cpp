@@ -6,8 +6,10 @@
 #include <QCalendarWidget>
 #include <QKeyEvent>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace corvexa::client {
 
@@ -156,7 +158,15 @@ void DateEdit::showCalendar() {
     m_calendar->setSelectedDate(start);
     m_calendar->setCurrentPage(start.year(), start.month());
     m_popup->adjustSize();
-    m_popup->move(mapToGlobal(rect().bottomLeft()));
+    // Under the field, or above it where the screen ends.
+    QPoint at = mapToGlobal(rect().bottomLeft());
+    if (const QScreen* screen = this->screen()) {
+        const QRect room = screen->availableGeometry();
+        if (at.y() + m_popup->height() > room.bottom())
+            at.ry() = mapToGlobal(QPoint(0, 0)).y() - m_popup->height();
+        at.rx() = std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - m_popup->width()));
+    }
+    m_popup->move(at);
     m_popup->show();
     m_calendar->setFocus();
 }
