@@ -374,19 +374,18 @@ void TFrameDY::buildPanels() {
 // asked for are starting sizes: a panel grows to show its rows whole at the
 // screen's font (the current page's short panel: its first group).
 void TFrameDY::setPanelHeight(int category, int height) {
-    const bool firstGroupOnly = category == Current && !m_panelTall;
-    height = std::max(height, panelNeeds(category, firstGroupOnly ? 1 : 1000));
+    height = std::max(height, panelNeeds(category, category == Current && !m_panelTall));
     QSplitter* split = m_splits[size_t(category)];
     const int total = split->sizes().value(0) + split->sizes().value(1);
     split->setSizes({height, std::max(total - height, 100)});
 }
 
-int TFrameDY::panelNeeds(int category, int groups) const {
+int TFrameDY::panelNeeds(int category, bool firstGroupOnly) const {
     MemberPanel* panel = m_panels[size_t(category)];
     if (!panel) return 0;
     int needed = 0;
     int shown = 0;
-    for (int g = 0; g < groups && panel->group(g); ++g) {
+    for (int g = 0; panel->group(g) && (g == 0 || !firstGroupOnly); ++g) {
         if (panel->group(g)->isHidden()) continue;
         needed += panel->group(g)->sizeHint().height();
         ++shown;

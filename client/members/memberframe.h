@@ -209,8 +209,8 @@ private:
     // The record count, the list's hint and the actions after the list or
     // its selection changed.
     void showSelection(int category);
-    // The height that shows the panel's first groups whole.
-    int panelNeeds(int category, int groups) const;
+    // The height that shows the panel's groups (or its first) whole.
+    int panelNeeds(int category, bool firstGroupOnly) const;
     void showLetters();
     void setPanelHeight(int category, int height);
     QAction* addAction(QWidget* bar, const char* name, const char* icon, const QString& text);
