@@ -1,12 +1,12 @@
 #include "recordsetbinder.h"
 
 #include "common/gbk.h"
+#include "dateedit.h"
 #include "errors.h"
 #include "services.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
@@ -64,13 +64,9 @@ void RecordSetBinder::bind(QComboBox* combo, const QString& field) {
     add(combo, field, Kind::Combo);
 }
 
-void RecordSetBinder::bind(QDateEdit* edit, const QString& field) {
-    edit->setSpecialValueText(QStringLiteral(" "));
-    edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    connect(edit, &QDateEdit::dateChanged, this, [this, field, edit](QDate date) {
-        const Value v = date == edit->minimumDate()
-                            ? Value()
-                            : Value::fromDateTime(QDateTime(date, QTime(0, 0), Qt::UTC));
+void RecordSetBinder::bind(DateEdit* edit, const QString& field) {
+    connect(edit, &DateEdit::dateEdited, this, [this, field](QDate date) {
+        const Value v = date.isValid() ? Value::fromDateTime(QDateTime(date, QTime(0, 0), Qt::UTC)) : Value();
         store(field, [&] { m_set->setValue(field, v); });
     });
     add(edit, field, Kind::Date);
@@ -126,8 +122,8 @@ void RecordSetBinder::show(const Binding& b) {
         break;
     }
     case Kind::Date: {
-        auto* e = static_cast<QDateEdit*>(b.widget.data());
-        e->setDate(v.isNull() ? e->minimumDate() : v.dateTime().date());
+        auto* e = static_cast<DateEdit*>(b.widget.data());
+        e->setDate(v.isNull() ? QDate() : v.dateTime().date());
         e->setReadOnly(readOnly);
         break;
     }

@@ -9,12 +9,13 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLineEdit;
 class QPlainTextEdit;
 class QWidget;
 
 namespace corvexa::client {
+
+class DateEdit;
 
 // Refuses typing beyond a width counted in GBK bytes.
 class GbkWidthValidator : public QValidator {
@@ -34,8 +35,8 @@ public:
     void bind(QLineEdit* edit, const QString& field);
     // Drop-down-only lists: the item's text is the value.
     void bind(QComboBox* combo, const QString& field);
-    // An empty date shows as a blank at the earliest date of the picker.
-    void bind(QDateEdit* edit, const QString& field);
+    // An empty editor is no value; emptying it stores none.
+    void bind(DateEdit* edit, const QString& field);
     void bind(QCheckBox* box, const QString& field);
     void bind(QPlainTextEdit* edit, const QString& field);
 

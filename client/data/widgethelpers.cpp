@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QTreeWidget>
 
@@ -16,20 +18,49 @@ bool NumKeyFilter::passes(QChar c) {
 }
 
 bool NumKeyFilter::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::InputMethod) {
+        // Chinese characters and full-width digits arrive here, not as keys.
+        auto* input = static_cast<QInputMethodEvent*>(event);
+        if (input->commitString().isEmpty()) return false;
+        const QString text = accepted(watched, input->commitString());
+        if (text.isNull()) QApplication::beep();
+        input->setCommitString(text.isNull() ? QString() : text, input->replacementStart(),
+                               input->replacementLength());
+        return false; // the pre-edit text still has to be cleared
+    }
     if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     // Keys without text (arrows, Delete, function keys) move and edit as usual.
-    const QString text = key->text();
-    if (text.isEmpty() || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Tab ||
+    const QString typed = key->text();
+    if (typed.isEmpty() || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Tab ||
         key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
         return false;
-    for (QChar c : text) {
-        if (!passes(c)) {
-            QApplication::beep();
-            return true;
-        }
+    const QString text = accepted(watched, typed);
+    if (text.isNull()) {
+        QApplication::beep();
+        return true;
     }
-    return false;
+    if (text == typed) return false;
+    // An x goes in as X: the same key again, with the text to store.
+    QKeyEvent upper(QEvent::KeyPress, key->key(), key->modifiers(), text, key->isAutoRepeat(), key->count());
+    QCoreApplication::sendEvent(watched, &upper);
+    return true;
+}
+
+QString NumKeyFilter::accepted(QObject* watched, const QString& typed) const {
+    QString text = typed;
+    const auto* edit = qobject_cast<const QLineEdit*>(watched);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (passes(text[i])) continue;
+        if (text[i].toUpper() != u'X' || m_letterPlace <= 0 || !edit || i != text.size() - 1) return {};
+        // The letter ends the text, in its place.
+        const qsizetype selected = edit->hasSelectedText() ? edit->selectedText().size() : 0;
+        const qsizetype start = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+        const qsizetype after = edit->text().size() - selected + text.size();
+        if (start + i != m_letterPlace - 1 || after != m_letterPlace) return {};
+        text[i] = u'X';
+    }
+    return text;
 }
 
 void FillComboFromSet(QComboBox* combo, RecordSet& set, const QString& field) {

@@ -14,14 +14,24 @@ namespace corvexa::client {
 class RecordSet;
 
 // Installed on numeric fields: Tab, Enter, Backspace, "." and the digits pass;
-// any other typed character is swallowed with a beep.
+// any other typed character is swallowed with a beep. Text committed by an
+// input method is held to the same rule. With a letter place (identity-card
+// numbers: 18), an X, or an x taken as X, may also end a line edit's text in
+// that place.
 class NumKeyFilter : public QObject {
 public:
-    using QObject::QObject;
+    explicit NumKeyFilter(QObject* parent = nullptr, int letterPlace = 0)
+        : QObject(parent), m_letterPlace(letterPlace) {}
     static bool passes(QChar c);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The text to put in for what was typed; null when it is refused.
+    QString accepted(QObject* watched, const QString& typed) const;
+
+    int m_letterPlace;
 };
 
 // Clears the combo and adds the field's text of every row, opening the set

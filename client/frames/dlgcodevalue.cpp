@@ -1,11 +1,11 @@
 #include "dlgcodevalue.h"
 
 #include "data/datamodule.h"
+#include "data/dateedit.h"
 #include "data/services.h"
 #include "data/widgethelpers.h"
 #include "frames/dialogbuttons.h"
 
-#include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -45,9 +45,8 @@ TDlgCodeValue::TDlgCodeValue(TDM& dm, QWidget* parent) : QDialog(parent), m_dm(d
     auto* datePage = new QWidget(PageControl);
     auto* dateLayout = new QVBoxLayout(datePage);
     dateLayout->addWidget(new QLabel(QStringLiteral("请输入或选择日期"), datePage));
-    edtDate = new QDateEdit(clock().today(), datePage);
-    edtDate->setCalendarPopup(true);
-    edtDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    edtDate = new DateEdit(clock().today(), datePage);
+    edtDate->setRequired(true);
     dateLayout->addWidget(edtDate);
     dateLayout->addStretch(1);
     PageControl->addTab(datePage, QStringLiteral("日期"));

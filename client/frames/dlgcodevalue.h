@@ -4,12 +4,13 @@
 #include <QDialog>
 #include <QList>
 
-class QDateEdit;
 class QListWidget;
 class QTableWidget;
 class QTabWidget;
 
 namespace corvexa::client {
+
+class DateEdit;
 
 class TDM;
 
@@ -21,7 +22,7 @@ public:
     QTabWidget* PageControl;
     QListWidget* lstTables;
     QTableWidget* grdValues;
-    QDateEdit* edtDate;
+    DateEdit* edtDate;
 
     // The picked value between single quotes (inner quotes doubled).
     QString CodeValue;

@@ -1,6 +1,7 @@
 #include "branchpage.h"
 
 #include "data/datamodule.h"
+#include "data/dateedit.h"
 #include "data/errors.h"
 #include "data/recordsetbinder.h"
 #include "data/services.h"
@@ -9,7 +10,6 @@
 #include "memberframe.h"
 
 #include <QAction>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -45,9 +45,8 @@ BranchPage::BranchPage(RecordSet& branches, const MemberPopulation& population, 
     auto* base = new QGroupBox(QString::fromUtf8(population.baseGroup), this);
     auto* baseForm = new QFormLayout(base);
     baseForm->addRow(QStringLiteral("支部名称："), line(QStringLiteral("ZB_Name"), false));
-    auto* date = new QDateEdit(base);
-    date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    date->setCalendarPopup(true);
+    auto* date = new DateEdit(base);
+    date->setObjectName(QStringLiteral("ZB_HuanJieRQ"));
     date->setMaximumDate(clock().today());
     m_binder->bind(date, QStringLiteral("ZB_HuanJieRQ"));
     baseForm->addRow(QStringLiteral("换届日期："), date);

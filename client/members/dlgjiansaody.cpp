@@ -1,11 +1,11 @@
 #include "dlgjiansaody.h"
 
 #include "data/datamodule.h"
+#include "data/dateedit.h"
 #include "data/services.h"
 #include "frames/dialogbuttons.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -22,9 +22,8 @@ TDlgJianSaoDY::TDlgJianSaoDY(TDM& dm, QWidget* parent) : QDialog(parent) {
     dm.fillCodeCombo(cmbType, QStringLiteral("JianSaoLX"));
     // No type is offered before the user picks one.
     cmbType->setCurrentIndex(-1);
-    edtDate = new QDateEdit(clock().today(), group);
-    edtDate->setCalendarPopup(true);
-    edtDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    edtDate = new DateEdit(clock().today(), group);
+    edtDate->setRequired(true);
     form->addRow(QStringLiteral("减少类型"), cmbType);
     form->addRow(QStringLiteral("减少日期"), edtDate);
 

@@ -5,9 +5,10 @@
 #include <QDialog>
 
 class QComboBox;
-class QDateEdit;
 
 namespace corvexa::client {
+
+class DateEdit;
 
 class TDM;
 
@@ -17,7 +18,7 @@ public:
     TDlgJianSaoDY(TDM& dm, QWidget* parent = nullptr);
 
     QComboBox* cmbType;
-    QDateEdit* edtDate;
+    DateEdit* edtDate;
 
     // Empty while no type is chosen; the journal refuses such a row.
     QString type() const;

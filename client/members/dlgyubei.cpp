@@ -1,9 +1,9 @@
 #include "dlgyubei.h"
 
+#include "data/dateedit.h"
 #include "data/services.h"
 #include "frames/dialogbuttons.h"
 
-#include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -20,9 +20,8 @@ TDlgYuBei::TDlgYuBei(const QString& name, QWidget* parent) : QDialog(parent) {
     edtName = new QLineEdit(name, group);
     edtName->setReadOnly(true);
     edtName->setStyleSheet(QStringLiteral("background: #c0dcc0;")); // money green: not to be typed in
-    edtRuDang = new QDateEdit(clock().today(), group);
-    edtRuDang->setCalendarPopup(true);
-    edtRuDang->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    edtRuDang = new DateEdit(clock().today(), group);
+    edtRuDang->setRequired(true);
     form->addRow(QStringLiteral("姓  名："), edtName);
     form->addRow(QStringLiteral("入党日期："), edtRuDang);
 

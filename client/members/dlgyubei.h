@@ -4,10 +4,11 @@
 #include <QDate>
 #include <QDialog>
 
-class QDateEdit;
 class QLineEdit;
 
 namespace corvexa::client {
+
+class DateEdit;
 
 class TDlgYuBei : public QDialog {
     Q_OBJECT
@@ -15,7 +16,7 @@ public:
     TDlgYuBei(const QString& name, QWidget* parent = nullptr);
 
     QLineEdit* edtName;
-    QDateEdit* edtRuDang;
+    DateEdit* edtRuDang;
 
     QDate joinDate() const;
 

@@ -40,10 +40,7 @@ void MemberEntryDialog::openPage(const MemberPopulation& population, RecordSet& 
         panel = new MemberPanel(m_dm, {&info, &journal, nullptr}, {{m_entry->caption, m_entry->fields}},
                                 fixed, m_kind == NewCandidate, page, 2);
         page->layout()->addWidget(panel);
-        panel->limitDates({QStringLiteral("ChuShengRQ"), QStringLiteral("RuDangRQ"),
-                           QStringLiteral("GongZuoRQ"), QStringLiteral("List:YuSenRQ"),
-                           QStringLiteral("List:XinZenRQ")},
-                          m_created);
+        panel->limitDates(MemberPanel::pastDates(), m_created);
         // The first added type is not one a member is typed in with.
         if (auto* types = qobject_cast<QComboBox*>(panel->editor(QStringLiteral("List:XinZenLX"))))
             types->removeItem(0);

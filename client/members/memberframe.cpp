@@ -22,6 +22,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace corvexa::client {
 
@@ -32,6 +33,16 @@ const char* const kNavBranch = "支部基本信息";
 constexpr int kDecreasedTall = 315;
 constexpr int kDecreasedShort = 195;
 const char* const kCategoryCode[] = {"XY", "YS", "XZ", "JS"};
+
+// The same action under another caption (a menu's "..."), enabled with it.
+QAction* menuTwin(QAction* action, const QString& text) {
+    auto* twin = new QAction(action->icon(), text, action);
+    twin->setObjectName(action->objectName() + QStringLiteral("Menu"));
+    twin->setEnabled(action->isEnabled());
+    QObject::connect(action, &QAction::enabledChanged, twin, &QAction::setEnabled);
+    QObject::connect(twin, &QAction::triggered, action, &QAction::trigger);
+    return twin;
+}
 } // namespace
 
 // ---- the roster list ----
@@ -141,14 +152,9 @@ TFrameDY::TFrameDY(TDM& dm, const MemberPopulation& population, QTreeWidget* tre
         m_sorters[size_t(c)] = new ListSorter(list, {population.ageColumn});
         connect(list->header(), &QHeaderView::sectionClicked, this,
                 [this, c](int column) { sortList(c, column); });
-        connect(list, &QTreeWidget::itemSelectionChanged, this, [this, list] {
-            ShowSelCount(list);
-            QTreeWidgetItem* item = list->currentItem();
-            list->setToolTip(item && item->isSelected() ? item->text(1) : QString());
-            updateActions();
-        });
-        connect(list, &QTreeWidget::currentItemChanged, this,
-                [this, c](QTreeWidgetItem*, QTreeWidgetItem* previous) { selectionMoved(c, previous); });
+        list->setToolTip(QString::fromUtf8(population.pages[size_t(c)].listHint));
+        connect(list, &QTreeWidget::itemSelectionChanged, this, [this, c] { showSelection(c); });
+        connect(list, &QTreeWidget::currentItemChanged, this, [this, c] { selectionMoved(c); });
         m_lists[size_t(c)] = list;
         m_pageWidgets[size_t(c)] = buildPage(c, list);
         m_pages->addWidget(m_pageWidgets[size_t(c)]);
@@ -230,10 +236,11 @@ void TFrameDY::buildToolBar(int category, QWidget* page, QLayout* layout) {
     };
     switch (category) {
     case Current: {
-        QAction* add1 = add("New", "new", QStringLiteral("新增党员..."), bar);
-        QAction* decrease = add("Decrease", "member_decrease", QStringLiteral("减少党员..."), bar);
+        // The tool bar's captions go without "...", the list menu's with.
+        QAction* add1 = add("New", "new", QStringLiteral("新增党员"), bar);
+        QAction* decrease = add("Decrease", "member_decrease", QStringLiteral("减少党员"), bar);
         saveCancel(bar);
-        QAction* move = add("Move", "move_branch", QStringLiteral("转移支部..."), bar);
+        QAction* move = add("Move", "move_branch", QStringLiteral("转移支部"), bar);
         disabled("Export", "export_excel", QStringLiteral("数据导出"), bar);
         disabled("Import", "import_excel", QStringLiteral("数据导入"), bar);
         QAction* reindex =
@@ -244,8 +251,8 @@ void TFrameDY::buildToolBar(int category, QWidget* page, QLayout* layout) {
         run(reindex, [this] { saveRosterOrder(); });
         QTreeWidget* list = m_lists[Current];
         list->setContextMenuPolicy(Qt::ActionsContextMenu);
-        list->addAction(decrease);
-        list->addAction(move);
+        list->addAction(menuTwin(decrease, QStringLiteral("减少党员...")));
+        list->addAction(menuTwin(move, QStringLiteral("转移支部...")));
         auto* separator = new QAction(list);
         separator->setSeparator(true);
         list->addAction(separator);
@@ -257,7 +264,8 @@ void TFrameDY::buildToolBar(int category, QWidget* page, QLayout* layout) {
         m_sizeButton->setObjectName(QStringLiteral("PanelSize"));
         m_sizeButton->setIcon(appIcon("view_panel"));
         m_sizeButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        m_sizeButton->setText(QStringLiteral("详细信息"));
+        m_panelTall = m_population.panelOpen >= m_population.panelTall;
+        m_sizeButton->setText(m_panelTall ? QStringLiteral("简略信息") : QStringLiteral("详细信息"));
         connect(m_sizeButton, &QToolButton::clicked, this, &TFrameDY::togglePanelSize);
         bar->addWidget(m_sizeButton);
         break;
@@ -338,6 +346,7 @@ void TFrameDY::buildPanels() {
         auto* panel = new MemberPanel(m_dm, sets, page.panel, page.panelFixed, c == PreReview,
                                       m_pageWidgets[size_t(c)]);
         panel->setObjectName(QStringLiteral("Panel%1").arg(c));
+        panel->filterKeys(page.panelNumbers);
         m_panels[size_t(c)] = panel;
         auto* scroll = new QScrollArea(m_splits[size_t(c)]);
         scroll->setWidget(panel);
@@ -354,26 +363,45 @@ void TFrameDY::buildPanels() {
     m_panels[Current]->setFieldsReadOnly(
         {QStringLiteral("QianYueDW"), QStringLiteral("DWQuYu"), QStringLiteral("DW_DZZ")},
         !m_dm.login.GL_BiYeSh);
-    m_splits[Current]->setSizes({m_population.panelOpen, 300});
-    m_splits[PreReview]->setSizes({m_population.panelTall, 300});
-    m_splits[Added]->setSizes({260, 300});
-    m_splits[Decreased]->setSizes({kDecreasedTall, 300});
+    setPanelHeight(Current, m_population.panelOpen);
+    setPanelHeight(PreReview, m_population.panelTall);
+    setPanelHeight(Added, 260);
     for (int c = 0; c < 4; ++c)
-        followSelection(c);
+        followSelection(c); // the decreased page's height follows its member
 }
 
-// The list gives or takes what the panel's new height needs.
+// The list gives or takes what the panel's new height needs. The heights
+// asked for are starting sizes: a panel grows to show its rows whole at the
+// screen's font (the current page's short panel: its first group).
 void TFrameDY::setPanelHeight(int category, int height) {
+    height = std::max(height, panelNeeds(category, category == Current && !m_panelTall));
     QSplitter* split = m_splits[size_t(category)];
     const int total = split->sizes().value(0) + split->sizes().value(1);
     split->setSizes({height, std::max(total - height, 100)});
 }
 
+int TFrameDY::panelNeeds(int category, bool firstGroupOnly) const {
+    MemberPanel* panel = m_panels[size_t(category)];
+    if (!panel) return 0;
+    int needed = 0;
+    int shown = 0;
+    for (int g = 0; panel->group(g) && (g == 0 || !firstGroupOnly); ++g) {
+        if (panel->group(g)->isHidden()) continue;
+        needed += panel->group(g)->sizeHint().height();
+        ++shown;
+    }
+    if (shown > 1) needed += (shown - 1) * panel->layout()->spacing();
+    // The scroll area's frame around the panel.
+    const auto* scroll = qobject_cast<const QScrollArea*>(m_splits[size_t(category)]->widget(0));
+    return needed + (scroll ? 2 * scroll->frameWidth() : 0);
+}
+
+// The button names what a click does: 详细信息 makes the panel tall,
+// 简略信息 short.
 void TFrameDY::togglePanelSize() {
-    // 详细信息 makes the panel tall, 简略信息 short.
-    const bool tall = m_sizeButton->text() == QStringLiteral("详细信息");
-    setPanelHeight(Current, tall ? m_population.panelTall : m_population.panelShort);
-    m_sizeButton->setText(tall ? QStringLiteral("简略信息") : QStringLiteral("详细信息"));
+    m_panelTall = !m_panelTall;
+    setPanelHeight(Current, m_panelTall ? m_population.panelTall : m_population.panelShort);
+    m_sizeButton->setText(m_panelTall ? QStringLiteral("简略信息") : QStringLiteral("详细信息"));
 }
 
 bool TFrameDY::isPageEditing(int category) const {
@@ -415,18 +443,36 @@ void TFrameDY::updateActions() {
 }
 
 // The panel follows the selected row; what is being edited is saved first,
-// and a save that fails keeps the selection where it was.
-void TFrameDY::selectionMoved(int category, QTreeWidgetItem* previous) {
-    if (m_moving) return;
-    if (isPageEditing(category)) {
-        if (!runAction([&] { savePage(category); })) {
-            m_moving = true;
-            m_lists[size_t(category)]->setCurrentItem(previous);
-            m_moving = false;
-            return;
-        }
+// and a save that fails keeps the selection on the member the panel shows.
+void TFrameDY::selectionMoved(int category) {
+    if (isPageEditing(category) && !runAction([&] { savePage(category); })) {
+        restoreSelection(category);
+        return;
     }
     followSelection(category);
+}
+
+void TFrameDY::restoreSelection(int category) {
+    const QString shown = infoSet(category).isOpen() ? infoSet(category).value(u"DY_ID").text() : QString();
+    auto restore = [this, category, shown] {
+        putSelection(category, shown.isEmpty() ? nullptr : FindListItem(m_lists[size_t(category)], shown));
+        showSelection(category);
+    };
+    restore();
+    // A mouse press selects the row it was on after the current row changed,
+    // so the selection is put back once more when the press is handled.
+    QMetaObject::invokeMethod(this, restore, Qt::QueuedConnection);
+}
+
+void TFrameDY::putSelection(int category, QTreeWidgetItem* row) {
+    QTreeWidget* list = m_lists[size_t(category)];
+    {
+        const QSignalBlocker block(list);
+        list->clearSelection();
+        list->setCurrentItem(row);
+        if (row) row->setSelected(true);
+    }
+    list->viewport()->update();
 }
 
 void TFrameDY::followSelection(int category) {
@@ -438,6 +484,17 @@ void TFrameDY::followSelection(int category) {
     }
     if (category == Decreased) showLetters();
     if (MemberPanel* panel = m_panels[size_t(category)]) panel->refresh();
+    showSelection(category);
+}
+
+void TFrameDY::showSelection(int category) {
+    QTreeWidget* list = m_lists[size_t(category)];
+    if (currentPage() == 1 + category) ShowSelCount(list);
+    // The hint names the selected member, else says what the marks mean.
+    QTreeWidgetItem* item = list->currentItem();
+    list->setToolTip(item && item->isSelected()
+                         ? item->text(1)
+                         : QString::fromUtf8(m_population.pages[size_t(category)].listHint));
     updateActions();
 }
 
@@ -461,18 +518,25 @@ void TFrameDY::savePage(int category) {
         TDM::applyOrRaise(info);
         break;
     case PreReview: {
-        info.post();
-        journal.post();
-        const auto infoBefore = info.snapshot();
-        const auto journalBefore = journal.snapshot();
+        // A value missing from a record fails the transaction like a refused
+        // apply: the transaction-error box, and the records stay as typed.
+        std::optional<RecordSet::Snapshot> infoBefore, journalBefore;
         const bool stored = m_dm.inTransaction([&] {
+            info.post();
+            journal.post();
+            infoBefore = info.snapshot();
+            journalBefore = journal.snapshot();
             TDM::applyOrRaise(info);
             TDM::applyOrRaise(journal);
         });
         if (!stored) {
             // Nothing was stored: the sets keep their changes unsent.
-            info.restore(infoBefore);
-            journal.restore(journalBefore);
+            if (infoBefore) info.restore(*infoBefore);
+            if (journalBefore) journal.restore(*journalBefore);
+            if (QTreeWidgetItem* row = FindListItem(m_lists[PreReview], info.value(u"DY_ID").text()))
+                refillRow(PreReview, row);
+            updateActions();
+            throw EAbort(); // told already; a selection that was moving stays
         }
         break;
     }
@@ -558,6 +622,7 @@ void TFrameDY::openPage(int page) {
         const QVariant p = m_nav->item(i)->data(Qt::UserRole);
         if (p.isValid() && p.toInt() == page) m_nav->setCurrentRow(i);
     }
+    if (page > kBranchPage) showSelection(page - 1);
 }
 
 void TFrameDY::showCategoryItem(int category, const QString& caption) {
@@ -682,6 +747,8 @@ void TFrameDY::loadList(int category) {
     }
     m_stale[size_t(category)] = false;
     if (MemberPanel* panel = m_panels[size_t(category)]) panel->refillCodeLists();
+    // The panel shows the first member, and his row is selected with him.
+    putSelection(category, list->topLevelItem(0));
     followSelection(category);
 }
 
@@ -700,11 +767,22 @@ void TFrameDY::reselect(int category) {
     followSelection(category);
 }
 
+// Sorting only reorders: the same rows stay selected and current, and as no
+// row change is announced nothing being edited is saved.
 void TFrameDY::sortList(int category, int column) {
     QTreeWidget* list = m_lists[size_t(category)];
     ListSorter* sorter = m_sorters[size_t(category)];
     const bool ascending = sorter->ascending(column);
-    sorter->sortBy(column);
+    QTreeWidgetItem* current = list->currentItem();
+    const QList<QTreeWidgetItem*> selected = list->selectedItems();
+    {
+        const QSignalBlocker block(list);
+        sorter->sortBy(column);
+        list->setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
+        for (QTreeWidgetItem* item : selected)
+            item->setSelected(true);
+    }
+    if (current) list->scrollToItem(current);
     list->header()->setSortIndicatorShown(true);
     list->header()->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }

@@ -46,8 +46,10 @@ struct MemberPage {
     const char* navCaption; // also the title's last part
     const char* family;     // XSXY … ZGJS: the Info and List sets
     std::vector<ListColumn> columns;
-    QList<PanelGroup> panel;  // the detail panel
-    QSet<QString> panelFixed; // panel fields shown but not typed in
+    QList<PanelGroup> panel;       // the detail panel
+    QSet<QString> panelFixed;      // panel fields shown but not typed in
+    QStringList panelNumbers = {}; // panel fields typed through NumKeyFilter
+    const char* listHint = "";     // the list's hint while nobody is selected
 };
 
 // A page of the new-member and new-candidate dialogs.
@@ -180,6 +182,9 @@ public:
     void reselect(int category);
     // Makes the sets' current rows those of the list's current row.
     void followSelection(int category);
+    // Makes a row the list's one selected and current row without it counting
+    // as the user's choice (nothing is saved); null clears the selection.
+    void putSelection(int category, QTreeWidgetItem* row);
 
     // The roster was rearranged; 保存位置顺序 writes it.
     bool orderChanged() const { return m_orderChanged; }
@@ -188,6 +193,7 @@ public:
     // The current page's panel: a click on 详细信息 / 简略信息.
     void togglePanelSize();
     QToolButton* panelSizeButton() const { return m_sizeButton; }
+    bool panelTall() const { return m_panelTall; }
 
     void updateActions();
 
@@ -197,7 +203,14 @@ private:
     QWidget* buildPage(int category, QTreeWidget* list);
     void buildToolBar(int category, QWidget* page, QLayout* layout);
     void buildPanels();
-    void selectionMoved(int category, QTreeWidgetItem* previous);
+    void selectionMoved(int category);
+    // The list's selection goes back to the member the panel shows.
+    void restoreSelection(int category);
+    // The record count, the list's hint and the actions after the list or
+    // its selection changed.
+    void showSelection(int category);
+    // The height that shows the panel's groups (or its first) whole.
+    int panelNeeds(int category, bool firstGroupOnly) const;
     void showLetters();
     void setPanelHeight(int category, int height);
     QAction* addAction(QWidget* bar, const char* name, const char* icon, const QString& text);
@@ -217,7 +230,7 @@ private:
     QHash<QString, QAction*> m_actions;
     QToolButton* m_sizeButton = nullptr;
     bool m_orderChanged = false;
-    bool m_moving = false; // a selection being put back after a failed save
+    bool m_panelTall = false; // the current page's panel shows all its groups
     QString m_branchId, m_branchName;
     std::unique_ptr<MemberOperations> m_operations;
 };

@@ -101,27 +101,40 @@ void addPanels(std::array<MemberPage, 4>& pages, bool students) {
                           fields({"isLiuDong", "LiuDongLX", "LiuChuRQ", "LD_Memo"})};
     pages[Current].panel = current;
     pages[Current].panelFixed = idAgeForm;
+    pages[Current].panelNumbers = fields({"LX_Mobile"});
+    pages[Current].listHint = "标记为问号的记录表示预备时间已经超过1年";
 
     QStringList candidate = own;
     candidate.removeOne(QStringLiteral("RuDangRQ"));
     candidate.insert(candidate.indexOf(QStringLiteral("ZYS_No")), QStringLiteral("List:YuSenRQ"));
     pages[PreReview].panel = {{QStringLiteral("基本信息"), candidate}};
     pages[PreReview].panelFixed = idAgeForm;
+    pages[PreReview].panelNumbers = fields({"SFZ_ID"});
+    pages[PreReview].listHint = "标记为问号的记录表示预审时间已经超过4个月";
 
-    pages[Added].panel = {{QStringLiteral("基本信息"), own + fields({"List:XinZenLX", "List:XinZenRQ"})}};
-    pages[Added].panelFixed = fixedFields(own);
+    // The journals' sets carry fewer of the member's fields; a panel shows
+    // only what its set holds, so no box stands empty over stored data.
+    QStringList added = own;
+    for (const char* contact : {"SFZ_ID", "LX_TEL", "LX_Mobile", "LX_Mail"})
+        added.removeOne(QString::fromLatin1(contact));
+    pages[Added].panel = {{QStringLiteral("基本信息"), added + fields({"List:XinZenLX", "List:XinZenRQ"})}};
+    pages[Added].panelFixed = fixedFields(added);
+
+    QStringList decreased = own;
+    decreased.removeOne(QStringLiteral("ZYS_No"));
 
     const QString letters = students ? QStringLiteral("Letters:") : QString();
     pages[Decreased].panel = {
-        {QStringLiteral("党员基本信息"), own + fields({"List:JianSaoLX", "List:JianSaoRQ"})},
+        {QStringLiteral("党员基本信息"), decreased + fields({"List:JianSaoLX", "List:JianSaoRQ"})},
         {QStringLiteral("转出信息"),
          fields({"QianYueDW", "DW_DZZ", "DWQuYu", "HuiZhi", "HuiZhiRQ"}) +
              QStringList{letters + QStringLiteral("XiaoNeiID"), letters + QStringLiteral("GZW_ID")}}};
-    QSet<QString> decreasedFixed = fixedFields(own);
+    QSet<QString> decreasedFixed = fixedFields(decreased);
     for (const char* contact : {"SFZ_ID", "LX_TEL", "LX_Mobile", "LX_Mail"})
         decreasedFixed.remove(QString::fromLatin1(contact));
     decreasedFixed << letters + QStringLiteral("XiaoNeiID") << letters + QStringLiteral("GZW_ID");
     pages[Decreased].panelFixed = decreasedFixed;
+    pages[Decreased].panelNumbers = fields({"SFZ_ID"});
 }
 
 std::vector<ListColumn> columns(std::initializer_list<const char*> captions) {

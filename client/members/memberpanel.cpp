@@ -2,12 +2,13 @@
 
 #include "data/catalogue.h"
 #include "data/datamodule.h"
+#include "data/dateedit.h"
 #include "data/recordsetbinder.h"
 #include "data/services.h"
+#include "data/widgethelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -65,8 +66,7 @@ MemberPanel::MemberPanel(TDM& dm, PanelSets sets, const QList<PanelGroup>& group
             if (caption.isEmpty()) caption = field;
             QWidget* editor = nullptr;
             if (type == FieldType::DateTime) {
-                auto* date = new QDateEdit(box);
-                date->setCalendarPopup(true);
+                auto* date = new DateEdit(box);
                 binder->bind(date, field);
                 editor = date;
             } else if (type == FieldType::Boolean) {
@@ -102,10 +102,15 @@ MemberPanel::MemberPanel(TDM& dm, PanelSets sets, const QList<PanelGroup>& group
     }
     layout->addStretch(1);
     setFieldsReadOnly(readOnly.values(), true);
-    // Dates of what has happened cannot lie ahead; graduation can.
-    limitDates({QStringLiteral("ChuShengRQ"), QStringLiteral("RuDangRQ"), QStringLiteral("GongZuoRQ"),
-                QStringLiteral("LiuChuRQ")},
-               clock().today());
+    limitDates(pastDates(), clock().today());
+}
+
+// Birth, joining and the days a person entered or left a category have
+// happened; graduation, starting work and leaving as a mobile member may be
+// planned ahead.
+QStringList MemberPanel::pastDates() {
+    return {QStringLiteral("ChuShengRQ"), QStringLiteral("RuDangRQ"), QStringLiteral("List:YuSenRQ"),
+            QStringLiteral("List:XinZenRQ"), QStringLiteral("List:JianSaoRQ")};
 }
 
 RecordSet* MemberPanel::setOf(const QString& entry) const {
@@ -137,14 +142,27 @@ void MemberPanel::setFieldsReadOnly(const QStringList& fields, bool readOnly) {
     for (const QString& entry : fields) {
         if (RecordSetBinder* binder = binderOf(entry)) binder->setReadOnly(panelFieldName(entry), readOnly);
         QWidget* editor = m_editors.value(entry);
-        if (qobject_cast<QLineEdit*>(editor) || qobject_cast<QDateEdit*>(editor))
+        if (qobject_cast<QLineEdit*>(editor)) // date editors too
             editor->setStyleSheet(readOnly ? kReadOnlyStyle : QString());
     }
 }
 
 void MemberPanel::limitDates(const QStringList& fields, const QDate& last) {
     for (const QString& entry : fields)
-        if (auto* date = qobject_cast<QDateEdit*>(m_editors.value(entry))) date->setMaximumDate(last);
+        if (auto* date = qobject_cast<DateEdit*>(m_editors.value(entry))) date->setMaximumDate(last);
+}
+
+void MemberPanel::filterKeys(const QStringList& entries) {
+    for (const QString& entry : entries) {
+        QWidget* editor = m_editors.value(entry);
+        RecordSet* set = setOf(entry);
+        if (!editor || !set) continue;
+        // An identity-card number may end in the check letter X.
+        const QString field = panelFieldName(entry);
+        const int f = set->fieldIndex(field);
+        const int letterPlace = field == u"SFZ_ID" && f >= 0 ? set->field(f).width : 0;
+        editor->installEventFilter(new NumKeyFilter(editor, letterPlace));
+    }
 }
 
 } // namespace corvexa::client

@@ -47,8 +47,13 @@ public:
     // Code lists that change with the organization's data (classes, specialities).
     void refillCodeLists();
     void setFieldsReadOnly(const QStringList& fields, bool readOnly);
-    // Dates of what has happened cannot lie ahead of the given day.
+    // Dates of what has happened cannot lie ahead of the given day; a later
+    // stored date is still shown as stored. The panel limits pastDates() to
+    // today itself.
     void limitDates(const QStringList& fields, const QDate& last);
+    static QStringList pastDates();
+    // Fields typed as numbers (NumKeyFilter).
+    void filterKeys(const QStringList& entries);
 
 private:
     RecordSetBinder* binderOf(const QString& entry) const;

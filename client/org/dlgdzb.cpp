@@ -1,11 +1,11 @@
 #include "dlgdzb.h"
 
+#include "data/dateedit.h"
 #include "data/errors.h"
 #include "data/recordsetbinder.h"
 #include "data/services.h"
 #include "frames/dialogbuttons.h"
 
-#include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -25,9 +25,7 @@ TDlgDZB::TDlgDZB(RecordSet& branches, QWidget* parent)
     edtID->setReadOnly(true);
     edtID->setStyleSheet(QStringLiteral("background: #c0dcc0;")); // money green: not to be typed in
     edtName = new QLineEdit(group);
-    edtHuanJie = new QDateEdit(group);
-    edtHuanJie->setCalendarPopup(true);
-    edtHuanJie->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    edtHuanJie = new DateEdit(group);
     form->addRow(QStringLiteral("支部编号"), edtID);
     form->addRow(QStringLiteral("支部名称"), edtName);
     form->addRow(QStringLiteral("换届日期"), edtHuanJie);

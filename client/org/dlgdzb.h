@@ -3,11 +3,11 @@
 // current row of a branch set.
 #include <QDialog>
 
-class QDateEdit;
 class QLineEdit;
 
 namespace corvexa::client {
 
+class DateEdit;
 class RecordSet;
 class RecordSetBinder;
 
@@ -18,7 +18,7 @@ public:
 
     QLineEdit* edtID;
     QLineEdit* edtName;
-    QDateEdit* edtHuanJie;
+    DateEdit* edtHuanJie;
 
     void accept() override;
 

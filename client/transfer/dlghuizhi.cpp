@@ -1,9 +1,9 @@
 #include "dlghuizhi.h"
 
+#include "data/dateedit.h"
 #include "data/services.h"
 #include "frames/dialogbuttons.h"
 
-#include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -20,9 +20,8 @@ TDlgHuiZhi::TDlgHuiZhi(QWidget* parent) : QDialog(parent) {
     rbReceived = new QRadioButton(QStringLiteral("收到回执"), group);
     rbWithdrawn = new QRadioButton(QStringLiteral("取消回执"), group);
     rbReceived->setChecked(true);
-    edtDate = new QDateEdit(clock().today(), group);
-    edtDate->setCalendarPopup(true);
-    edtDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    edtDate = new DateEdit(clock().today(), group);
+    edtDate->setRequired(true);
     auto* form = new QFormLayout(group);
     form->addRow(rbReceived);
     form->addRow(rbWithdrawn);

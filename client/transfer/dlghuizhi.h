@@ -4,10 +4,11 @@
 #include <QDate>
 #include <QDialog>
 
-class QDateEdit;
 class QRadioButton;
 
 namespace corvexa::client {
+
+class DateEdit;
 
 class TDlgHuiZhi : public QDialog {
     Q_OBJECT
@@ -16,7 +17,7 @@ public:
 
     QRadioButton* rbReceived;
     QRadioButton* rbWithdrawn;
-    QDateEdit* edtDate;
+    DateEdit* edtDate;
 
     // "收到回执" chosen; otherwise the receipt is withdrawn.
     bool received() const;

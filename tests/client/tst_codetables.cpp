@@ -1,5 +1,6 @@
 // The code-table window and the code-value picker against a real server.
 #include "data/datamodule.h"
+#include "data/dateedit.h"
 #include "data/recordsetmodel.h"
 #include "data/services.h"
 #include "frames/dlgcodevalue.h"
@@ -7,7 +8,6 @@
 #include "loggedinmodule.h"
 
 #include <QAction>
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>

@@ -3,6 +3,7 @@
 // trees against a real server with the demo records; the secretary list's
 // sort directions, which outlive the dialog.
 #include "data/datamodule.h"
+#include "data/dateedit.h"
 #include "data/recordset.h"
 #include "data/services.h"
 #include "loggedinmodule.h"
@@ -15,7 +16,6 @@
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>

@@ -2,15 +2,24 @@
 // which rows each list shows and in what order, the columns that depend on
 // other values, titles, and sorting. The staff frame runs the same cases
 // through its own data.
+#include "data/dateedit.h"
 #include "data/services.h"
 #include "loggedinmodule.h"
 #include "memberframefixture.h"
 #include "members/branchpage.h"
+#include "members/dlgchangezb.h"
+#include "members/memberoperations.h"
+#include "org/branchtree.h"
 
 #include <QAction>
-#include <QDateEdit>
+#include <QApplication>
+#include <QGroupBox>
 #include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace corvexa;
@@ -45,6 +54,43 @@ class TestMemberFrame : public QObject {
         return testing::memberFrameOn(dm ? *dm : *m_dm, staff, branch);
     }
     QString scalar(const QString& query) { return m_server.scalar(query); }
+    static QString prefix(bool staff) { return QString::fromLatin1(staff ? "Staff_" : "Stud_"); }
+
+    // A person of the branch in the category, with every date of his sets on
+    // 2026-12-01: after today, within the work year.
+    void addPerson(bool staff, int category, const QString& id, const QString& branch) {
+        const QString later = QStringLiteral("'2026-12-01'");
+        QVERIFY(m_server.exec(
+            QStringLiteral("Insert into %1DYInfo (DY_ID,Name,DangYuanLX,ChuShengRQ,RuDangRQ,%2,LiuChuRQ,"
+                           "HuiZhiRQ) VALUES ('%3','后来%4','%5',%6,%6,%6,%6,%6)")
+                .arg(prefix(staff), QLatin1String(staff ? "GongZuoRQ" : "BiYeRQ"), id, id.right(1),
+                     QString::fromUtf8(category == PreReview ? "预审" : "预备"), later)));
+        const char* rows[] = {
+            "Insert into %1XianYou (DY_ID,DZZ_ID,DZB_ID,DY_Index) VALUES ('%2','01','%3',0)",
+            "Insert into %1YuSen (DY_ID,DZZ_ID,DZB_ID,YuSenRQ) VALUES ('%2','01','%3',%4)",
+            "Insert into %1XinZen (DY_ID,DZZ_ID,DZB_ID,XinZenRQ,XinZenLX) VALUES ('%2','01','%3',%4,'测试')",
+            "Insert into %1JianSao (DY_ID,DZZ_ID,DZB_ID,JianSaoRQ,JianSaoLX) VALUES "
+            "('%2','01','%3',%4,'测试')"};
+        QString insert = QString::fromUtf8(rows[category]).arg(prefix(staff), id, branch);
+        if (category != Current) insert = insert.arg(later);
+        QVERIFY(m_server.exec(insert));
+    }
+    void dropPeople(const QString& likeId) {
+        for (bool staff : {false, true})
+            for (const char* t : {"DYInfo", "XianYou", "YuSen", "XinZen", "JianSao"})
+                QVERIFY(m_server.exec(QStringLiteral("Delete from %1%2 where DY_ID like '%3'")
+                                          .arg(prefix(staff), QLatin1String(t), likeId)));
+    }
+    static QString shownId(TFrameDY& frame, int category) {
+        auto* id = qobject_cast<QLineEdit*>(frame.panel(category)->editor(QStringLiteral("DY_ID")));
+        return id ? id->text() : QStringLiteral("<no DY_ID editor>");
+    }
+    static QStringList selectedIds(QTreeWidget* list) {
+        QStringList ids;
+        for (QTreeWidgetItem* item : list->selectedItems())
+            ids << item->text(0);
+        return ids;
+    }
 
 private slots:
     void initTestCase() {
@@ -105,6 +151,14 @@ private slots:
         f->frame->openPage(1 + PreReview);
         QCOMPARE(f->frame->title(), QString::fromUtf8(staff ? "职工支部【" : "学生支部【") +
                                         f->frame->branchName() + QStringLiteral("】预审党员"));
+        // The tool bar's captions go without "...", the list menu's with.
+        QStringList bar, menu;
+        for (const char* name : {"actXY_New", "actXY_Decrease", "actXY_Move"})
+            bar << f->frame->action(QString::fromLatin1(name))->text();
+        QCOMPARE(bar, QStringList({"新增党员", "减少党员", "转移支部"}));
+        for (QAction* a : f->frame->list(Current)->actions())
+            menu << a->text();
+        QCOMPARE(menu, QStringList({"减少党员...", "转移支部...", "", "保存位置顺序"}));
     }
 
     // Mobile members show 是 with their type; a decreased member's receipt
@@ -239,7 +293,7 @@ private slots:
         QCOMPARE(name->text(), list->topLevelItem(1)->text(1));
         // A graduation date after today shows as it is.
         const int graduation = columnOf(list, QString::fromUtf8(staff ? "工作时间" : "毕业时间"));
-        auto* date = qobject_cast<QDateEdit*>(
+        auto* date = qobject_cast<DateEdit*>(
             frame.currentPanel()->editor(QString::fromLatin1(staff ? "GongZuoRQ" : "BiYeRQ")));
         QCOMPARE(date->date().toString(QStringLiteral("yyyy-MM-dd")),
                  list->topLevelItem(1)->text(graduation));
@@ -327,6 +381,305 @@ private slots:
         for (const char* table : {"Stud_XianYou", "Stud_YuSen", "Stud_DYInfo"})
             QVERIFY(m_server.exec(
                 QStringLiteral("Delete from %1 where DY_ID like 'X01-9900%'").arg(QLatin1String(table))));
+    }
+
+    // A page shows its first member with his row selected, so the actions on
+    // a selection are on; the record count follows the page and the branch.
+    void pageShowsItsSelectedMember_data() { population_data(); }
+    void pageShowsItsSelectedMember() {
+        QFETCH(bool, staff);
+        QString pane;
+        setRecordCountSink([&](const QString& text) { pane = text; });
+        auto resetSink = qScopeGuard([] { setRecordCountSink({}); });
+        auto f = frameOn(staff, 0);
+        TFrameDY& frame = *f->frame;
+        auto count = [](QTreeWidget* list) {
+            return QStringLiteral("选中记录条数：%1/%2")
+                .arg(list->topLevelItemCount() > 0 ? 1 : 0)
+                .arg(list->topLevelItemCount());
+        };
+        for (int branch : {0, 1}) {
+            if (branch == 1) {
+                f->tree.setCurrentItem(f->tree.topLevelItem(0)->child(1));
+                frame.FrameShow(); // on the page last open
+                QCOMPARE(pane, count(frame.list(Decreased)));
+            }
+            for (int category : {Current, PreReview, Added, Decreased}) {
+                frame.openPage(1 + category);
+                QTreeWidget* list = frame.list(category);
+                QCOMPARE(pane, count(list));
+                if (list->topLevelItemCount() == 0) continue;
+                QCOMPARE(selectedIds(list), QStringList{list->topLevelItem(0)->text(0)});
+                QCOMPARE(shownId(frame, category), list->topLevelItem(0)->text(0));
+            }
+        }
+        frame.openPage(1 + Current);
+        QTreeWidget* list = frame.list(Current);
+        QVERIFY(list->topLevelItemCount() > 0);
+        for (const char* name : {"actXY_Decrease", "actXY_Move"})
+            QVERIFY2(frame.action(QString::fromLatin1(name))->isEnabled(), name);
+        QCOMPARE(list->toolTip(), list->topLevelItem(0)->text(1)); // the hint names the member
+        list->clearSelection();
+        QCOMPARE(pane, count(list).replace(QStringLiteral("：1/"), QStringLiteral("：0/")));
+        QCOMPARE(list->toolTip(), QStringLiteral("标记为问号的记录表示预备时间已经超过1年"));
+        frame.list(PreReview)->clearSelection();
+        QCOMPARE(frame.list(PreReview)->toolTip(),
+                 QStringLiteral("标记为问号的记录表示预审时间已经超过4个月"));
+    }
+
+    // A row change refused because the member shown cannot be saved leaves
+    // the selection on him; the operation that follows acts on him.
+    void refusedRowChange_data() {
+        QTest::addColumn<bool>("staff");
+        QTest::addColumn<int>("category");
+        QTest::newRow("students, current") << false << int(Current);
+        QTest::newRow("staff, current") << true << int(Current);
+        QTest::newRow("students, pre-review") << false << int(PreReview);
+        QTest::newRow("staff, pre-review") << true << int(PreReview);
+    }
+    void refusedRowChange() {
+        QFETCH(bool, staff);
+        QFETCH(int, category);
+        const QString people = QString::fromLatin1(staff ? "Z01-RRC%" : "X01-RRC%");
+        auto drop = qScopeGuard([&] { dropPeople(people); });
+        auto f = frameOn(staff, 0);
+        TFrameDY& frame = *f->frame;
+        for (int i = 1; i <= 2; ++i)
+            addPerson(staff, category, people.left(7) + QStringLiteral("00%1").arg(i), frame.branchId());
+        frame.FrameShow();
+        frame.resize(1100, 800);
+        frame.show();
+        frame.openPage(1 + category);
+        QTreeWidget* list = frame.list(category);
+        QVERIFY(list->topLevelItemCount() > 1);
+        const QString shown = list->topLevelItem(0)->text(0);
+        const QString clicked = list->topLevelItem(1)->text(0);
+        auto* name = qobject_cast<QLineEdit*>(frame.panel(category)->editor(QStringLiteral("Name")));
+        name->clear();
+        emit name->textEdited(QString());
+        m_messages.clear();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->topLevelItem(1)).center());
+        QCoreApplication::processEvents();
+        QCOMPARE(m_messages.shown().size(), 1);
+        // The pre-review page saves in a transaction: its box says so.
+        QCOMPARE(m_messages.shown().first().kind,
+                 category == PreReview ? MessageKind::TransError : MessageKind::Failure);
+        QVERIFY2(m_messages.shown().first().text.contains(QStringLiteral("姓名")),
+                 qPrintable(m_messages.shown().first().text));
+        QCOMPARE(selectedIds(list), QStringList{shown});
+        QCOMPARE(list->currentItem()->text(0), shown);
+        QCOMPARE(shownId(frame, category), shown);
+        frame.cancelPage(category);
+        QCOMPARE(selectedIds(list), QStringList{shown});
+
+        const QString target = nodeOf(f->tree.topLevelItem(0)->child(1)).NodeID;
+        frame.operations().execDialog = [staff](QDialog& d) {
+            auto& dialog = static_cast<TDlgChangeZB&>(d);
+            QTreeWidget* tree = staff ? dialog.tvStaff : dialog.tvStudents;
+            tree->setCurrentItem(tree->topLevelItem(0)->child(1));
+            dialog.accept();
+            return dialog.result();
+        };
+        frame.action(QString::fromLatin1(category == Current ? "actXY_Move" : "actYS_Move"))->trigger();
+        const QString table = prefix(staff) + QString::fromLatin1(category == Current ? "XianYou" : "YuSen");
+        QCOMPARE(scalar(QStringLiteral("Select DZB_ID from %1 where DY_ID='%2'").arg(table, shown)), target);
+        QCOMPARE(scalar(QStringLiteral("Select DZB_ID from %1 where DY_ID='%2'").arg(table, clicked)),
+                 frame.branchId());
+    }
+
+    // Sorting reorders only: the member stays selected and shown, and what
+    // is being typed is not stored.
+    void sortingKeepsTheSelection_data() { population_data(); }
+    void sortingKeepsTheSelection() {
+        QFETCH(bool, staff);
+        auto f = frameOn(staff, 0);
+        TFrameDY& frame = *f->frame;
+        frame.openPage(1 + Current);
+        QTreeWidget* list = frame.list(Current);
+        QVERIFY(list->topLevelItemCount() > 2);
+        list->setCurrentItem(list->topLevelItem(2));
+        const QString id = list->topLevelItem(2)->text(0);
+        const QString query =
+            QStringLiteral("Select LX_TEL from %1DYInfo where DY_ID='%2'").arg(prefix(staff), id);
+        const QString stored = scalar(query);
+        auto* phone = qobject_cast<QLineEdit*>(frame.currentPanel()->editor(QStringLiteral("LX_TEL")));
+        phone->setText(QStringLiteral("0551-2223333"));
+        emit phone->textEdited(phone->text());
+        for (int column : {1, 1, population(staff).ageColumn}) {
+            frame.sortList(Current, column);
+            QCOMPARE(list->currentItem()->text(0), id);
+            QCOMPARE(selectedIds(list), QStringList{id});
+            QCOMPARE(shownId(frame, Current), id);
+            QVERIFY(frame.actXY_Save->isEnabled());
+            QVERIFY(frame.action(QStringLiteral("actXY_Move"))->isEnabled());
+        }
+        QCOMPARE(scalar(query), stored);
+        frame.cancelCurrent();
+    }
+
+    // Panels show whole rows at the Chinese font's height, the current
+    // page's short panel its first group.
+    void panelsShowWholeRows_data() {
+        QTest::addColumn<bool>("staff");
+        QTest::addColumn<int>("category");
+        QTest::addColumn<bool>("tall");
+        for (bool staff : {false, true}) {
+            const char* who = staff ? "staff" : "students";
+            QTest::addRow("%s, current, tall", who) << staff << int(Current) << true;
+            QTest::addRow("%s, current, short", who) << staff << int(Current) << false;
+            QTest::addRow("%s, pre-review", who) << staff << int(PreReview) << true;
+            QTest::addRow("%s, added", who) << staff << int(Added) << true;
+            QTest::addRow("%s, decreased", who) << staff << int(Decreased) << true;
+        }
+    }
+    void panelsShowWholeRows() {
+        QFETCH(bool, staff);
+        QFETCH(int, category);
+        QFETCH(bool, tall);
+        const QFont font = QApplication::font();
+        QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 10));
+        auto restoreFont = qScopeGuard([font] { QApplication::setFont(font); });
+        auto f = frameOn(staff, 0);
+        TFrameDY& frame = *f->frame;
+        frame.resize(1100, 900);
+        frame.show();
+        frame.openPage(1 + category);
+        if (category == Current && frame.panelTall() != tall) frame.togglePanelSize();
+        QCoreApplication::processEvents();
+        auto* scroll = qobject_cast<QScrollArea*>(frame.splitter(category)->widget(0));
+        QVERIFY(scroll);
+        const QWidget* viewport = scroll->viewport();
+        MemberPanel* panel = frame.panel(category);
+        int rows = 0;
+        for (int g = 0; QGroupBox* box = panel->group(g); ++g) {
+            if (box->isHidden() || (category == Current && !tall && g > 0)) continue;
+            for (QWidget* w : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                const QRect r(w->mapTo(viewport, QPoint(0, 0)), w->size());
+                QVERIFY2(viewport->rect().contains(r),
+                         qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 in a panel of height %6")
+                                        .arg(w->objectName())
+                                        .arg(r.x())
+                                        .arg(r.y())
+                                        .arg(r.width())
+                                        .arg(r.height())
+                                        .arg(viewport->height())));
+                ++rows;
+            }
+        }
+        QVERIFY(rows > 0);
+    }
+
+    // Dates that cannot lie ahead are limited to today; a later stored date
+    // is shown as stored, never as today.
+    void panelDates_data() {
+        QTest::addColumn<bool>("staff");
+        QTest::addColumn<int>("category");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("limited");
+        for (bool staff : {false, true}) {
+            const char* who = staff ? "staff" : "students";
+            QTest::addRow("%s, birth", who) << staff << int(Current) << "ChuShengRQ" << true;
+            QTest::addRow("%s, joining", who) << staff << int(Current) << "RuDangRQ" << true;
+            QTest::addRow("%s, leaving as mobile member", who)
+                << staff << int(Current) << "LiuChuRQ" << false;
+            QTest::addRow("%s, pre-review", who) << staff << int(PreReview) << "List:YuSenRQ" << true;
+            QTest::addRow("%s, added", who) << staff << int(Added) << "List:XinZenRQ" << true;
+            QTest::addRow("%s, decreased", who) << staff << int(Decreased) << "List:JianSaoRQ" << true;
+            QTest::addRow("%s, receipt", who) << staff << int(Decreased) << "HuiZhiRQ" << false;
+        }
+        QTest::newRow("students, graduation") << false << int(Current) << "BiYeRQ" << false;
+        QTest::newRow("staff, starting work") << true << int(Current) << "GongZuoRQ" << false;
+    }
+    void panelDates() {
+        QFETCH(bool, staff);
+        QFETCH(int, category);
+        QFETCH(QString, entry);
+        QFETCH(bool, limited);
+        const QString id = QString::fromLatin1(staff ? "Z01-LTR001" : "X01-LTR001");
+        auto drop = qScopeGuard([&] { dropPeople(id); });
+        auto f = frameOn(staff, 0);
+        TFrameDY& frame = *f->frame;
+        addPerson(staff, category, id, frame.branchId());
+        frame.FrameShow();
+        frame.openPage(1 + category);
+        TFrameBasic::SelectItemByCaption(id, frame.list(category));
+        QCOMPARE(shownId(frame, category), id);
+        auto* date = qobject_cast<DateEdit*>(frame.panel(category)->editor(entry));
+        QVERIFY(date);
+        QCOMPARE(date->maximumDate(), limited ? m_clock.today() : QDate());
+        QCOMPARE(date->text(), QStringLiteral("2026-12-01"));
+    }
+
+    // Identity cards (pre-review, decreased) and mobile numbers (current)
+    // are typed as numbers; an identity card may end in X.
+    void panelNumbers_data() {
+        QTest::addColumn<bool>("staff");
+        QTest::addColumn<int>("category");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        const QString card = QStringLiteral("34010219900101123");
+        for (bool staff : {false, true}) {
+            const char* who = staff ? "staff" : "students";
+            QTest::addRow("%s, mobile", who) << staff << int(Current) << "LX_Mobile"
+                                             << "139a-01"
+                                             << "13901";
+            QTest::addRow("%s, mobile ends in x", who)
+                << staff << int(Current) << "LX_Mobile" << card + u'x' << card;
+            QTest::addRow("%s, candidate's card", who)
+                << staff << int(PreReview) << "SFZ_ID" << card + u'x' << card + u'X';
+            QTest::addRow("%s, card, x too early", who) << staff << int(Decreased) << "SFZ_ID"
+                                                        << "3401x2"
+                                                        << "34012";
+            QTest::addRow("%s, decreased member's card", who)
+                << staff << int(Decreased) << "SFZ_ID" << card + u'X' << card + u'X';
+        }
+    }
+    void panelNumbers() {
+        QFETCH(bool, staff);
+        QFETCH(int, category);
+        QFETCH(QString, entry);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        const QString id = QString::fromLatin1(staff ? "Z01-NUM001" : "X01-NUM001");
+        auto drop = qScopeGuard([&] { dropPeople(id); });
+        auto f = frameOn(staff, 0);
+        TFrameDY& frame = *f->frame;
+        addPerson(staff, category, id, frame.branchId());
+        frame.FrameShow();
+        frame.openPage(1 + category);
+        TFrameBasic::SelectItemByCaption(id, frame.list(category));
+        auto* edit = qobject_cast<QLineEdit*>(frame.panel(category)->editor(entry));
+        QVERIFY(edit && !edit->isReadOnly());
+        QTest::keyClicks(edit, typed);
+        QCOMPARE(edit->text(), shown);
+        // Text from an input method is held to the same rule.
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("张１"));
+        QCoreApplication::sendEvent(edit, &commit);
+        QCOMPARE(edit->text(), shown);
+        frame.savePage(category);
+        QCOMPARE(
+            scalar(QStringLiteral("Select %1 from %2DYInfo where DY_ID='%3'").arg(entry, prefix(staff), id)),
+            shown);
+    }
+
+    // A panel shows only fields its sets hold: no box stands empty over
+    // stored data.
+    void panelsShowStoredFields_data() { population_data(); }
+    void panelsShowStoredFields() {
+        QFETCH(bool, staff);
+        auto f = frameOn(staff, 0);
+        for (int category : {Current, PreReview, Added, Decreased}) {
+            MemberPanel* panel = f->frame->panel(category);
+            for (const PanelGroup& group : population(staff).pages[size_t(category)].panel)
+                for (const QString& entry : group.fields) {
+                    RecordSet* set = panel->setOf(entry);
+                    QVERIFY2(set && set->fieldIndex(panelFieldName(entry)) >= 0,
+                             qPrintable(QStringLiteral("%1 on page %2").arg(entry).arg(category)));
+                }
+        }
     }
 
     // The member pages, to look at (CORVEXA_SCREENSHOTS=DIR).

@@ -2,6 +2,7 @@
 // each one stores, what it refuses, and that a failed transaction leaves the
 // server and the lists as they were. The staff frame runs the same cases
 // through its own data.
+#include "data/dateedit.h"
 #include "data/services.h"
 #include "loggedinmodule.h"
 #include "memberframefixture.h"
@@ -17,7 +18,6 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSplitter>
@@ -765,8 +765,9 @@ private slots:
         }
     }
 
-    // 详细信息 makes the current page's panel tall, 简略信息 short; the staff
-    // frame opens short of tall.
+    // The button names what its click does: 详细信息 makes the current page's
+    // panel tall, 简略信息 short. Students open tall, staff short. The heights
+    // are starting sizes that grow to show whole rows; every click changes it.
     void panelSize_data() { population_data(); }
     void panelSize() {
         QFETCH(bool, staff);
@@ -777,14 +778,19 @@ private slots:
         f->frame->openPage(1 + Current);
         QSplitter* split = f->frame->splitter(Current);
         QToolButton* button = f->frame->panelSizeButton();
-        QCOMPARE(button->text(), QStringLiteral("详细信息"));
-        QCOMPARE(split->sizes().value(0), p.panelOpen);
-        button->click();
-        QCOMPARE(split->sizes().value(0), p.panelTall);
-        QCOMPARE(button->text(), QStringLiteral("简略信息"));
-        button->click();
-        QCOMPARE(split->sizes().value(0), p.panelShort);
-        QCOMPARE(button->text(), QStringLiteral("详细信息"));
+        QCOMPARE(f->frame->panelTall(), !staff);
+        QVERIFY(split->sizes().value(0) >= p.panelOpen);
+        for (int click = 0; click < 3; ++click) {
+            const bool tall = f->frame->panelTall();
+            QCOMPARE(button->text(), QString::fromUtf8(tall ? "简略信息" : "详细信息"));
+            const int before = split->sizes().value(0);
+            QVERIFY(before >= (tall ? p.panelTall : p.panelShort));
+            button->click();
+            QCOMPARE(f->frame->panelTall(), !tall);
+            const int after = split->sizes().value(0);
+            QVERIFY2(tall ? after < before : after > before,
+                     qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
+        }
     }
 };
 

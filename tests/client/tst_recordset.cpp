@@ -1,6 +1,7 @@
 // The record-set layer on rows of a scripted source: fields, the edit cycle,
 // the change log and what it sends, locating, bound views and controls.
 #include "data/catalogue.h"
+#include "data/dateedit.h"
 #include "data/errors.h"
 #include "data/recordset.h"
 #include "data/recordsetbinder.h"
@@ -10,7 +11,6 @@
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QTableView>
 #include <QtTest>
@@ -498,25 +498,32 @@ private slots:
         QVERIFY(errors.isEmpty());
     }
 
-    // A date picker shows an empty date as a blank and stores what is picked.
-    void binderDatePicker() {
+    // A date editor shows an empty date as an empty field and stores what is
+    // picked or typed; emptying the field stores no value.
+    void binderDateEditor() {
         ScriptedSource source;
         RecordSet set(QStringLiteral("CDS_Test"), QStringLiteral("DSP_Test"), &source);
         set.open();
-        QDateEdit born;
-        born.setMinimumDate(QDate(1900, 1, 1));
+        DateEdit born;
         RecordSetBinder binder(&set);
         binder.bind(&born, QStringLiteral("ChuShengRQ"));
         QCOMPARE(born.date(), QDate(2000, 1, 1));
+        QCOMPARE(born.text(), QStringLiteral("2000-01-01"));
         set.moveTo(1); // no birth date
-        QCOMPARE(born.date(), born.minimumDate());
-        QCOMPARE(born.text(), QStringLiteral(" "));
+        QCOMPARE(born.date(), QDate());
+        QCOMPARE(born.text(), QString());
         QCOMPARE(set.state(), RecordSet::State::Browse);
-        born.setDate(QDate(2001, 2, 3)); // as the calendar does
-        QCOMPARE(set.state(), RecordSet::State::Edit);
+        QTest::keyClicks(&born, QStringLiteral("2001-2-3"));
+        QCOMPARE(set.state(), RecordSet::State::Edit); // typing starts editing
+        QTest::keyClick(&born, Qt::Key_Return);
         QCOMPARE(set.value(u"ChuShengRQ"), day(2001, 2, 3));
-        born.setDate(born.minimumDate());
+        QCOMPARE(born.text(), QStringLiteral("2001-02-03"));
+        born.selectAll();
+        QTest::keyClick(&born, Qt::Key_Delete);
         QVERIFY(set.value(u"ChuShengRQ").isNull());
+        set.post();
+        QVERIFY(set.value(u"ChuShengRQ").isNull());
+        QCOMPARE(born.text(), QString());
     }
 };
 

@@ -4,6 +4,7 @@
 #include "data/widgethelpers.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QTreeWidget>
@@ -22,6 +23,55 @@ private slots:
         QCOMPARE(edit.text(), QStringLiteral("4301.5"));
         QTest::keyClick(&edit, Qt::Key_Backspace);
         QCOMPARE(edit.text(), QStringLiteral("4301."));
+    }
+
+    // What the filter lets into a line edit, typed or committed by an input
+    // method; with a letter place an identity card's check letter X ends it.
+    void numKeyFilterCases_data() {
+        QTest::addColumn<int>("letterPlace");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<bool>("inputMethod");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("after");
+        const QString seventeen = QStringLiteral("34010219900101123");
+        QTest::newRow("digits and point") << 0 << "" << false << "12.5"
+                                          << "12.5";
+        QTest::newRow("letters and signs") << 0 << "" << false << "1a-2 "
+                                           << "12";
+        QTest::newRow("X without a letter place") << 0 << seventeen << false << "X" << seventeen;
+        QTest::newRow("X in the last place") << 18 << seventeen << false << "X" << seventeen + u'X';
+        QTest::newRow("x in the last place") << 18 << seventeen << false << "x" << seventeen + u'X';
+        QTest::newRow("x before the last place") << 18 << "3401" << false << "x5"
+                                                 << "34015";
+        QTest::newRow("input method digits") << 0 << "1" << true << "23"
+                                             << "123";
+        QTest::newRow("input method Chinese") << 0 << "1" << true << "张三"
+                                              << "1";
+        QTest::newRow("input method full-width digits") << 0 << "1" << true << "２３"
+                                                        << "1";
+        QTest::newRow("input method x in the last place")
+            << 18 << seventeen << true << "x" << seventeen + u'X';
+        QTest::newRow("input method X too early") << 18 << "3401" << true << "X"
+                                                  << "3401";
+    }
+    void numKeyFilterCases() {
+        QFETCH(int, letterPlace);
+        QFETCH(QString, before);
+        QFETCH(bool, inputMethod);
+        QFETCH(QString, input);
+        QFETCH(QString, after);
+        QLineEdit edit(before);
+        NumKeyFilter filter(nullptr, letterPlace);
+        edit.installEventFilter(&filter);
+        edit.setCursorPosition(int(before.size()));
+        if (inputMethod) {
+            QInputMethodEvent commit;
+            commit.setCommitString(input);
+            QCoreApplication::sendEvent(&edit, &commit);
+        } else {
+            QTest::keyClicks(&edit, input);
+        }
+        QCOMPARE(edit.text(), after);
     }
 
     // Backgrounds of grid cells: stripes, the read-only column, selection.
