@@ -481,6 +481,8 @@ TFrameBasic* TFormMain::createFrame(int tag) {
 
 void TFormMain::showFrame(int tag, const QString& kind) {
     TFrameBasic* target = m_frames.value(tag);
+    // The count belongs to the frame shown; a frame with a list writes it again.
+    m_statusRecCount->clear();
     if (!m_current) {
         m_current = createFrame(tag);
         if (!kind.isEmpty()) m_current->FrameKind = kind;

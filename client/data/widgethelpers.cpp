@@ -96,16 +96,28 @@ void ListSorter::sortBy(int column) {
         m_ascending->remove(column);
     else
         m_ascending->insert(column);
-    QList<QTreeWidgetItem*> items;
-    while (m_list->topLevelItemCount() > 0)
-        items << m_list->takeTopLevelItem(0);
-    const bool numeric = m_numeric.contains(column);
-    std::stable_sort(items.begin(), items.end(), [&](QTreeWidgetItem* a, QTreeWidgetItem* b) {
-        const int c = numeric ? CompareNumText(a->text(column), b->text(column))
-                              : CompareListText(a->text(column), b->text(column));
-        return asc ? c < 0 : c > 0;
-    });
-    m_list->addTopLevelItems(items);
+    // Sorting only reorders: the same rows stay selected and current, and no
+    // selection change is announced (a detail panel would move, a pending
+    // edit would be stored).
+    QTreeWidgetItem* current = m_list->currentItem();
+    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
+    {
+        const QSignalBlocker block(m_list);
+        QList<QTreeWidgetItem*> items;
+        while (m_list->topLevelItemCount() > 0)
+            items << m_list->takeTopLevelItem(0);
+        const bool numeric = m_numeric.contains(column);
+        std::stable_sort(items.begin(), items.end(), [&](QTreeWidgetItem* a, QTreeWidgetItem* b) {
+            const int c = numeric ? CompareNumText(a->text(column), b->text(column))
+                                  : CompareListText(a->text(column), b->text(column));
+            return asc ? c < 0 : c > 0;
+        });
+        m_list->addTopLevelItems(items);
+        if (current) m_list->setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
+        for (QTreeWidgetItem* item : selected)
+            item->setSelected(true);
+    }
+    if (current) m_list->scrollToItem(current);
 }
 
 void GridCellDelegate::DrawGridCell(QPainter* painter, int row, const QRect& rect, bool editable,

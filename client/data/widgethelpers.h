@@ -45,6 +45,7 @@ QTreeWidgetItem* FindListItem(QTreeWidget* list, const QString& text);
 // column keeps its own direction, which flips at every click; the first click
 // on a column sorts descending. A list that is built anew for every use
 // hands in directions that outlive it, so they hold for the whole run.
+// Sorting keeps the selected and current rows without announcing a change.
 class ListSorter : public QObject {
 public:
     ListSorter(QTreeWidget* list, QSet<int> numericColumns, QSet<int>* sharedDirections = nullptr);

@@ -225,7 +225,11 @@ QString TFrameBasic::title() const {
 }
 
 void TFrameBasic::ShowSelCount(const QTreeWidget* list) {
-    if (!list || !recordCountSink()) return;
+    if (!recordCountSink()) return;
+    if (!list) {
+        recordCountSink()(QString()); // a page without a list counts nothing
+        return;
+    }
     recordCountSink()(QStringLiteral("选中记录条数：%1/%2")
                           .arg(list->selectedItems().size())
                           .arg(list->topLevelItemCount()));

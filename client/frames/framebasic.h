@@ -46,6 +46,7 @@ public:
     QLabel* PanelTitle() const { return m_title; }
 
     // "选中记录条数：selected/all" into the main window's record-count pane.
+    // Writes "选中记录条数：selected/rows" of the list; empties the pane for none.
     static void ShowSelCount(const QTreeWidget* list);
     // Selects the first row whose caption is exactly the given one.
     static void SelectItemByCaption(const QString& caption, QTreeWidget* list);

@@ -413,6 +413,8 @@ private slots:
                 QCOMPARE(shownId(frame, category), list->topLevelItem(0)->text(0));
             }
         }
+        frame.openPage(0); // the branch page has no list to count
+        QCOMPARE(pane, QString());
         frame.openPage(1 + Current);
         QTreeWidget* list = frame.list(Current);
         QVERIFY(list->topLevelItemCount() > 0);

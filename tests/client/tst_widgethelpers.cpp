@@ -126,6 +126,21 @@ private slots:
         QCOMPARE(column(0), QStringList({"gamma", "beta", "alpha2", "Alpha"}));
         sorter.sortBy(0);
         QCOMPARE(column(0), QStringList({"Alpha", "alpha2", "beta", "gamma"}));
+        // Sorting keeps the selected rows and the current one, unannounced.
+        list.setSelectionMode(QAbstractItemView::ExtendedSelection);
+        QTreeWidgetItem* beta = list.topLevelItem(2);
+        QTreeWidgetItem* gamma = list.topLevelItem(3);
+        list.setCurrentItem(beta);
+        gamma->setSelected(true);
+        QSignalSpy changes(&list, &QTreeWidget::itemSelectionChanged);
+        QSignalSpy moves(&list, &QTreeWidget::currentItemChanged);
+        sorter.sortBy(0);
+        QCOMPARE(column(0), QStringList({"gamma", "beta", "alpha2", "Alpha"}));
+        QCOMPARE(list.currentItem(), beta);
+        QCOMPARE(list.selectedItems().size(), 2);
+        QVERIFY(beta->isSelected() && gamma->isSelected());
+        QCOMPARE(changes.size() + moves.size(), 0);
+        sorter.sortBy(0);
         QCOMPARE(FindListItem(&list, QStringLiteral(" beta ")), list.topLevelItem(2));
         QCOMPARE(FindListItem(&list, QStringLiteral("BETA")), nullptr);
     }
