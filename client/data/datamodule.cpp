@@ -1,5 +1,6 @@
 #include "datamodule.h"
 
+#include "office/worddocument.h"
 #include "office/workbook.h"
 
 #include "errors.h"
@@ -8,6 +9,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <utility>
 
 namespace corvexa::client {
 namespace {
@@ -327,6 +329,7 @@ void abortWith(const office::OfficeResult& result) {
 } // namespace
 
 bool TDM::ExcelNewSheet() {
+    m_excelSuccess.clear();
     m_excel =
         std::make_unique<office::Workbook>(office::OutputTarget{exportFolder(), &office::fileService()});
     if (office::OfficeResult r = m_excel->newSheet(); !r) {
@@ -337,6 +340,7 @@ bool TDM::ExcelNewSheet() {
 }
 
 bool TDM::ExcelNewBook() {
+    m_excelSuccess.clear();
     m_excel =
         std::make_unique<office::Workbook>(office::OutputTarget{exportFolder(), &office::fileService()});
     if (office::OfficeResult r = m_excel->newBook(); !r) {
@@ -358,8 +362,49 @@ void TDM::ExcelCell(int row, int column, const QString& text) {
 void TDM::ExcelRelease(const QString& subject) {
     if (!m_excel) return;
     std::unique_ptr<office::Workbook> book = std::move(m_excel);
+    const QString success = std::exchange(m_excelSuccess, QString());
     if (!book->isOpen()) return;
-    if (office::OfficeResult r = book->release(subject); !r) ShowError(r.text());
+    if (office::OfficeResult r = book->release(subject); !r)
+        ShowError(r.text());
+    else if (!success.isEmpty())
+        ShowInfo(success);
+}
+
+bool TDM::WordNewDoc(const QString& templateFile) {
+    m_word =
+        std::make_unique<office::WordDocument>(office::OutputTarget{exportFolder(), &office::fileService()});
+    if (office::OfficeResult r = m_word->newDocument(templateFile); !r) {
+        m_word.reset();
+        abortWith(r);
+    }
+    return true;
+}
+
+bool TDM::WordGotoBookmark(const QString& name) {
+    return m_word && m_word->gotoBookmark(name);
+}
+
+bool TDM::WordFillBookmark(const QString& name, const QString& text) {
+    return m_word && m_word->fillBookmark(name, text);
+}
+
+int TDM::WordInsertRows(int n) {
+    return m_word ? m_word->insertRows(n) : 0;
+}
+
+bool TDM::WordSetCell(int table, int row, int column, const QString& text) {
+    return m_word && m_word->setCell(table, row, column, text);
+}
+
+bool TDM::WordRelease(const QString& subject) {
+    if (!m_word) return false;
+    std::unique_ptr<office::WordDocument> document = std::move(m_word);
+    if (!document->isOpen()) return false;
+    if (office::OfficeResult r = document->release(subject); !r) {
+        ShowError(r.text());
+        return false;
+    }
+    return true;
 }
 
 } // namespace corvexa::client

@@ -13,7 +13,8 @@
 
 namespace corvexa::office {
 class Workbook;
-}
+class WordDocument;
+} // namespace corvexa::office
 
 class QComboBox;
 
@@ -144,8 +145,24 @@ public:
     // The workbook being written (null between exports).
     office::Workbook* excel() const { return m_excel.get(); }
     // Writes the workbook named after what it holds and opens it; a failure is
-    // shown. Nothing happens without a workbook.
+    // shown. Nothing happens without a workbook. The success message an export
+    // asked for is shown only once the file is written.
     void ExcelRelease(const QString& subject = QStringLiteral("导出"));
+    // The message to show when the workbook being written reaches its file.
+    void ExcelSuccessMessage(const QString& text) { m_excelSuccess = text; }
+
+    // Documents from a Word template, filled through its bookmarks and first
+    // table. WordNewDoc shows "打开Word时出现错误！" with the reason and throws
+    // EAbort when the template cannot be opened. WordRelease writes the
+    // document into the export folder and opens it for the user (a failure is
+    // shown; false then); the document is let go either way.
+    bool WordNewDoc(const QString& templateFile);
+    bool WordGotoBookmark(const QString& name);
+    bool WordFillBookmark(const QString& name, const QString& text);
+    int WordInsertRows(int n);
+    bool WordSetCell(int table, int row, int column, const QString& text);
+    office::WordDocument* word() const { return m_word.get(); }
+    bool WordRelease(const QString& subject = QStringLiteral("文档"));
     // The export folder (a setting; by default a folder under the documents).
     QString exportFolder();
 
@@ -163,6 +180,8 @@ private:
     Catalogue* m_catalogue;
     std::unique_ptr<SettingsStore> m_settings;
     std::unique_ptr<office::Workbook> m_excel;
+    QString m_excelSuccess;
+    std::unique_ptr<office::WordDocument> m_word;
     bool m_loggedIn = false;
     bool m_shutDown = false;
     bool m_settingsLoaded = false; // the letter settings were read this run

@@ -624,6 +624,20 @@ int RecordSet::changeCount() const {
     return n;
 }
 
+void RecordSet::markStored() {
+    if (!isOpen()) return;
+    checkBrowse();
+    for (int i = 0; i < m_rows.size(); ++i) {
+        Row& r = m_rows[i];
+        if (r.status == RowStatus::Unchanged) continue;
+        r.original.clear();
+        r.status = RowStatus::Unchanged;
+        emit rowChanged(i);
+    }
+    m_deleted.clear();
+    emit stateChanged();
+}
+
 void RecordSet::cancelUpdates() {
     if (!isOpen()) return;
     cancel();

@@ -138,6 +138,10 @@ public:
     bool hasChanges() const;
     int changeCount() const;
     void cancelUpdates();
+    // The posted changes were stored by a statement of their own (an ad-hoc
+    // Update): the rows become unchanged as they stand, so they do not go
+    // out again with a later apply. A pending edit is posted first.
+    void markStored();
     // Sends the pending changes; the count of rows the server could not store.
     // Nothing is stored when any row fails, and the changes stay pending.
     int applyUpdates();

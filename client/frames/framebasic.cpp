@@ -259,7 +259,8 @@ void TFrameBasic::ExportListView(QTreeWidget* list, int startRow) {
             if (list->topLevelItem(i)->isSelected()) layout.rows << i;
     }
     office::exportModel(*book, *list->model(), layout);
-    ShowInfo(QStringLiteral("数据已经成功导出到Excel！"));
+    // Said once the workbook is written (ExcelRelease), never before.
+    DM().ExcelSuccessMessage(QStringLiteral("数据已经成功导出到Excel！"));
 }
 
 QString TFrameBasic::exportText(const Value& value, int fieldType) {

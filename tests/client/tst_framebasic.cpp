@@ -6,6 +6,7 @@
 #include "data/services.h"
 #include "frames/framebasic.h"
 #include "office/fileservice.h"
+#include "office/worddocument.h"
 #include "office/workbook.h"
 
 #include <QBarCategoryAxis>
@@ -86,8 +87,10 @@ private slots:
         for (int i = 0; i < names.size(); ++i)
             QCOMPARE(sheetRow(7 + i, 3), QStringList({QString::number(i + 1), names[i], "第一支部"}));
         QCOMPARE(m_dm->excel()->cell(7 + int(names.size()), 1), QString());
-        QCOMPARE(m_messages.shown().last().text, QStringLiteral("数据已经成功导出到Excel！"));
+        QVERIFY(m_messages.shown().isEmpty()); // nothing is said before the file exists
         m_dm->ExcelRelease(QStringLiteral("名单"));
+        QCOMPARE(m_messages.shown().size(), 1);
+        QCOMPARE(m_messages.shown().last().text, QStringLiteral("数据已经成功导出到Excel！"));
         QVERIFY(m_dm->excel() == nullptr);
         QVERIFY(m_files.opened.last().endsWith(QStringLiteral(".xlsx")));
         QVERIFY(QFile::exists(m_files.opened.last()));
@@ -132,16 +135,46 @@ private slots:
         blocker.close();
         m_dm->settings().setValue(QStringLiteral("ExportDir"), blocker.fileName() + QStringLiteral("/sub"));
         const qsizetype opened = m_files.opened.size();
+        QObject owner;
         try {
             m_dm->ExcelNewSheet();
-            m_dm->ExcelCell(1, 1, QStringLiteral("x"));
+            TFrameBasic::ExportListView(list(&owner), 1);
             m_dm->ExcelRelease();
         } catch (const EAbort&) {
         }
         m_dm->settings().setValue(QStringLiteral("ExportDir"), m_dir.filePath(QStringLiteral("out")));
         QCOMPARE(m_files.opened.size(), opened);
-        QVERIFY(!m_messages.shown().isEmpty());
+        // The failure, and no word of success.
+        QCOMPARE(m_messages.shown().size(), 1);
         QVERIFY(m_messages.shown().last().text.startsWith(QStringLiteral("打开Excel时出现错误！")));
+    }
+
+    // The data module's document operations: a missing template is told and
+    // aborts; a filled form is written and handed to the user.
+    void wordOperations() {
+        QVERIFY_THROWS_EXCEPTION(EAbort, m_dm->WordNewDoc(m_dir.filePath(QStringLiteral("none.docx"))));
+        QCOMPARE(m_messages.shown().size(), 1);
+        QVERIFY(m_messages.shown()[0].text.startsWith(QStringLiteral("打开Word时出现错误！")));
+        QVERIFY(!m_dm->WordRelease());
+
+        const QString form = QCoreApplication::applicationDirPath() +
+                             QStringLiteral("/FixedReport/学院毕业生党员组织关系介绍信转移登记表.docx");
+        QVERIFY(m_dm->WordNewDoc(form));
+        QVERIFY(m_dm->WordFillBookmark(QStringLiteral("bk_XueYuan"), QStringLiteral("计算机学院")));
+        QVERIFY(m_dm->WordGotoBookmark(QStringLiteral("bk_Ins")));
+        QCOMPARE(m_dm->WordInsertRows(2), 2);
+        QVERIFY(m_dm->WordSetCell(1, 2, 1, QStringLiteral("张三")));
+        QVERIFY(m_dm->WordRelease(QStringLiteral("登记表")));
+        QVERIFY(m_dm->word() == nullptr);
+        const QString written = m_files.opened.last();
+        QVERIFY(written.endsWith(QStringLiteral(".docx")));
+        office::WordDocument back({m_dir.path(), nullptr});
+        QVERIFY(back.newDocument(written));
+        QCOMPARE(back.tableRowCount(1), 12);
+        QCOMPARE(back.cellText(1, 2, 1), QStringLiteral("张三"));
+        QCOMPARE(back.bookmarkParagraphText(QStringLiteral("bk_XueYuan")),
+                 QStringLiteral("计算机学院毕业生党员组织关系介绍信转移登记表"));
+        QCOMPARE(m_messages.shown().size(), 1);
     }
 
     void selectionHelpers() {

@@ -332,6 +332,39 @@ private slots:
         QVERIFY(!closed.isOpen());
     }
 
+    // Rows stored by a statement of their own stay as shown and never ride
+    // along with a later apply; a later edit goes out alone, matched against
+    // the stored values.
+    void markStoredAfterAStatement() {
+        ScriptedSource source;
+        RecordSet set(QStringLiteral("CDS_Test"), QStringLiteral("DSP_Test"), &source);
+        set.open();
+        set.moveTo(0);
+        set.edit();
+        set.setText(u"Name", QStringLiteral("甲"));
+        set.markStored(); // posts the edit
+        QVERIFY(!set.isEditing());
+        QVERIFY(!set.hasChanges());
+        QCOMPARE(set.value(0, 2).text(), QStringLiteral("甲"));
+        set.moveTo(1);
+        set.edit();
+        set.setText(u"Name", QStringLiteral("乙"));
+        set.post();
+        QCOMPARE(set.applyUpdates(), 0);
+        QCOMPARE(source.applied.size(), 1);
+        QCOMPARE(kinds(source.applied[0]), QStringList{QStringLiteral("update")});
+        set.moveTo(0);
+        set.edit();
+        set.setText(u"Name", QStringLiteral("丙"));
+        set.post();
+        source.applied.clear();
+        QCOMPARE(set.applyUpdates(), 0);
+        QCOMPARE(source.applied.size(), 1);
+        const QCborMap change = source.applied[0].at(0).toMap();
+        QCOMPARE(change.value(QStringLiteral("original")).toMap().value(QStringLiteral("Name")).toString(),
+                 QStringLiteral("甲"));
+    }
+
     void locate_data() {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("wanted");
