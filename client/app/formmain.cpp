@@ -1,5 +1,7 @@
 #include "formmain.h"
 
+#include "transfer/letters.h"
+
 #include "data/datamodule.h"
 #include "data/errors.h"
 #include "data/services.h"
@@ -132,6 +134,8 @@ TFormMain::TFormMain(TDM& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm) {
     createPanels();
     applyRights();
     buildTrees();
+    m_letters = std::make_unique<LetterService>(m_dm, m_dm.login.ReportDir);
+    m_letters->load();
 
     m_statusUser->setText(QStringLiteral("登录用户：") + m_dm.login.LoginName);
     m_statusDZZ->setText(QStringLiteral("二级党组织：") + m_dm.login.DZZ_Name);

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QLabel;
@@ -18,6 +19,7 @@ namespace corvexa::client {
 class GroupBar;
 class TDM;
 class TBranchTree;
+class LetterService;
 class TFrameBasic;
 class WorkArea;
 
@@ -47,6 +49,8 @@ public:
     QTreeWidget* TreeViewBYS() const { return m_treeBYS; }
     TBranchTree* studentBranches() const { return m_studBranches; }
     TBranchTree* staffBranches() const { return m_staffBranches; }
+    // The introduction letters: both templates loaded when the window was made.
+    LetterService& letters() const { return *m_letters; }
     QLabel* StatusUser() const { return m_statusUser; }
     QLabel* StatusRecCount() const { return m_statusRecCount; }
 
@@ -95,6 +99,7 @@ private:
     QTreeWidget* m_treeStud = nullptr;
     QTreeWidget* m_treeStaff = nullptr;
     QTreeWidget* m_treeBYS = nullptr;
+    std::unique_ptr<LetterService> m_letters;
     TBranchTree* m_studBranches = nullptr;
     TBranchTree* m_staffBranches = nullptr;
     QLabel* m_statusUser = nullptr;
