@@ -1,5 +1,6 @@
 #include "formmain.h"
 
+#include "transfer/framemobile.h"
 #include "transfer/letters.h"
 
 #include "data/datamodule.h"
@@ -146,6 +147,8 @@ TFormMain::TFormMain(TDM& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm) {
         11, [this](QWidget* parent) { return new TFrameDY(m_dm, studentMembers(), m_treeStud, parent); });
     registerFrame(
         21, [this](QWidget* parent) { return new TFrameDY(m_dm, staffMembers(), m_treeStaff, parent); });
+    registerFrame(61, [this](QWidget* parent) { return new TFrameLD(m_dm, studentMobiles(), parent); });
+    registerFrame(62, [this](QWidget* parent) { return new TFrameLD(m_dm, staffMobiles(), parent); });
 
     m_keepAlive = new QTimer(this);
     m_keepAlive->setInterval(60000);

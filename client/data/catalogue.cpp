@@ -176,6 +176,8 @@ void Catalogue::addMemberSets(const QString& population) {
     addAge(mobile);
     for (const Caption& c : kMemberCaptions)
         mobile->setFieldHint(s(c.field), captioned(s(c.label)));
+    mobile->addLookupField(QStringLiteral("ZB_Name"), 30, QStringLiteral("DZB_ID"), find(branches),
+                           QStringLiteral("ZB_ID"), QStringLiteral("ZB_Name"));
 }
 
 // Computed from the birth date whenever a row is read.

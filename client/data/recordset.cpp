@@ -251,6 +251,17 @@ void RecordSet::setFieldVisible(const QString& name, bool visible) {
     if (index >= 0) m_fields[index].visible = visible;
 }
 
+QList<int> RecordSet::displayFields() const {
+    QList<int> out;
+    for (const QString& name : m_displayOrder) {
+        const int f = fieldIndex(name);
+        if (f >= 0 && m_fields[f].visible && !out.contains(f)) out << f;
+    }
+    for (int f = 0; f < fieldCount(); ++f)
+        if (m_fields[f].visible && !out.contains(f)) out << f;
+    return out;
+}
+
 void RecordSet::setFieldCaption(const QString& name, const QString& caption) {
     m_hints[folded(name)].caption = caption;
     const int index = fieldIndex(name);

@@ -98,6 +98,12 @@ public:
     // The header of the field's list columns, now and after every open.
     void setFieldCaption(const QString& name, const QString& caption);
     void addComputedField(FieldDef def);
+    // The order in which lists and exports show the fields: the named ones
+    // first, in this order (a looked-up field among the server's), then the
+    // rest as they come. Kept for every open.
+    void setDisplayOrder(const QStringList& names) { m_displayOrder = names; }
+    // The visible fields' indexes in display order.
+    QList<int> displayFields() const;
     // A field whose value is resultField of the row of lookupSet whose
     // lookupKey equals this row's keyField.
     void addLookupField(const QString& name, int width, const QString& keyField, const RecordSet* lookupSet,
@@ -223,6 +229,7 @@ private:
     int m_dataFields = 0;
     QList<FieldDef> m_extraFields;     // calculated and looked up, added by the owner
     QHash<QString, FieldHint> m_hints; // by case-folded name
+    QStringList m_displayOrder;
     QHash<QString, int> m_fieldIndex;  // by case-folded name
     QList<Row> m_rows;
     QList<DeletedRow> m_deleted;

@@ -292,9 +292,7 @@ void TFrameBasic::ExportDataSet(RecordSet& set, int startRow) {
             set.enableControls();
         }
     } restore{set, remembered};
-    QList<int> fields;
-    for (int f = 0; f < set.fieldCount(); ++f)
-        if (set.field(f).visible) fields << f;
+    const QList<int> fields = set.displayFields();
     DM().ExcelCell(startRow, 1, QStringLiteral("序号"));
     for (int c = 0; c < fields.size(); ++c)
         DM().ExcelCell(startRow, c + 2, set.field(fields[c]).label());

@@ -6,7 +6,7 @@
 #include "data/services.h"
 #include "dlgchangezb.h"
 #include "dlggetshuji.h"
-#include "dlgjiansaody.h"
+#include "transfer/dlgjiansaody.h"
 #include "dlgyubei.h"
 #include "memberentry.h"
 #include "memberframe.h"

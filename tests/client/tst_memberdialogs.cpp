@@ -9,7 +9,7 @@
 #include "loggedinmodule.h"
 #include "members/dlgchangezb.h"
 #include "members/dlggetshuji.h"
-#include "members/dlgjiansaody.h"
+#include "transfer/dlgjiansaody.h"
 #include "members/dlgyubei.h"
 #include "org/branchtree.h"
 #include "transfer/dlghuizhi.h"

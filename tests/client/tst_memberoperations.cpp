@@ -9,7 +9,7 @@
 #include "members/branchpage.h"
 #include "members/dlgchangezb.h"
 #include "members/dlggetshuji.h"
-#include "members/dlgjiansaody.h"
+#include "transfer/dlgjiansaody.h"
 #include "members/dlgyubei.h"
 #include "members/memberentry.h"
 #include "members/memberoperations.h"

@@ -1,0 +1,168 @@
+// The mobile members' frames against a real server with the demo records:
+// the list and its title, the decrease (all or nothing), and the export's
+// header rows, captions and column order. Students and staff run the same
+// cases through their own data.
+#include "data/datamodule.h"
+#include "data/errors.h"
+#include "data/services.h"
+#include "loggedinmodule.h"
+#include "office/fileservice.h"
+#include "office/workbookreader.h"
+#include "transfer/dlgjiansaody.h"
+#include "transfer/framemobile.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QTableView>
+#include <QtTest>
+
+using namespace corvexa;
+using namespace corvexa::client;
+
+class TestMobileMembers : public QObject {
+    Q_OBJECT
+    testing::ServerFixture m_server;
+    FixedClock m_clock{QDate(2026, 7, 10)};
+    ScriptedMessageService m_messages;
+    office::RecordingFileService m_files;
+    QTemporaryDir m_dir;
+    std::unique_ptr<TDM> m_dm;
+
+    static const MobilePopulation& population(bool staff) { return staff ? staffMobiles() : studentMobiles(); }
+    QString table(bool staff, const char* name) const {
+        return QString::fromLatin1(staff ? "Staff_" : "Stud_") + QLatin1String(name);
+    }
+    int count(const QString& query) { return m_server.scalar(query).toInt(); }
+    // The decrease dialog answered with a type.
+    static std::function<int(QDialog&)> answer(const QString& type) {
+        return [type](QDialog& dialog) {
+            auto& d = static_cast<TDlgJianSaoDY&>(dialog);
+            d.cmbType->setCurrentText(type);
+            return int(QDialog::Accepted);
+        };
+    }
+
+private slots:
+    void initTestCase() {
+        installClock(&m_clock);
+        installMessageService(&m_messages);
+        office::installFileService(&m_files);
+        QString error;
+        QVERIFY2(m_server.start({}, &error, 0), qPrintable(error));
+        m_dm = testing::startedModule(m_server, m_dir.filePath(QStringLiteral("s.ini")), QStringLiteral("admin"));
+        QVERIFY(m_dm);
+        m_dm->settings().setValue(QStringLiteral("ExportDir"), m_dir.filePath(QStringLiteral("out")));
+    }
+    void init() { m_messages.clear(); }
+
+    void population_data() {
+        QTest::addColumn<bool>("staff");
+        QTest::newRow("students") << false;
+        QTest::newRow("staff") << true;
+    }
+
+    // The list holds the organization's mobile members; a decrease takes the
+    // one shown off the current members, the title keeps its count until the
+    // list is read again.
+    void decrease_data() { population_data(); }
+    void decrease() {
+        QFETCH(bool, staff);
+        TFrameLD frame(*m_dm, population(staff));
+        frame.FrameInit();
+        RecordSet& set = frame.members();
+        const int mobiles = count(QStringLiteral("Select Count(*) from %1 A, %2 B where A.DY_ID=B.DY_ID and "
+                                                 "B.DZZ_ID='01' and A.isLiuDong=1")
+                                      .arg(table(staff, "DYInfo"), table(staff, "XianYou")));
+        QVERIFY(mobiles > 0);
+        QCOMPARE(set.rowCount(), mobiles);
+        QCOMPARE(frame.title(), QString::fromUtf8(population(staff).title).arg(mobiles));
+        QVERIFY(frame.actDelete->isEnabled());
+        QCOMPARE(frame.grid()->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("党支部"));
+        QVERIFY(!frame.grid()->model()->index(0, 2).data().toString().isEmpty());
+
+        frame.grid()->setCurrentIndex(frame.grid()->model()->index(0, 0));
+        const QString id = set.text(u"DY_ID");
+        frame.execDialog = answer(QStringLiteral("转出"));
+        frame.decrease();
+        QVERIFY2(m_messages.shown().isEmpty(), qPrintable(m_messages.shown().value(0).text));
+        QCOMPARE(count(QStringLiteral("Select Count(*) from %1 where DY_ID='%2'").arg(table(staff, "JianSao"), id)),
+                 1);
+        QCOMPARE(count(QStringLiteral("Select Count(*) from %1 where DY_ID='%2'").arg(table(staff, "XianYou"), id)),
+                 0);
+        QCOMPARE(m_server.scalar(
+                     QStringLiteral("Select isLiuDong from %1 where DY_ID='%2'").arg(table(staff, "DYInfo"), id)),
+                 QStringLiteral("false"));
+        QCOMPARE(set.rowCount(), mobiles - 1);
+        QVERIFY(!set.hasChanges()); // the row leaves the grid only
+        QCOMPARE(frame.title(), QString::fromUtf8(population(staff).title).arg(mobiles));
+        frame.actRefresh->trigger();
+        QCOMPARE(frame.title(), QString::fromUtf8(population(staff).title).arg(mobiles - 1));
+    }
+
+    // A statement that fails after others ran leaves the server as it was,
+    // with the transaction-error box, and the member in the list.
+    void failedDecreaseChangesNothing_data() { population_data(); }
+    void failedDecreaseChangesNothing() {
+        QFETCH(bool, staff);
+        TFrameLD frame(*m_dm, population(staff));
+        frame.FrameInit();
+        RecordSet& set = frame.members();
+        const int rows = set.rowCount();
+        QVERIFY(rows > 0);
+        frame.grid()->setCurrentIndex(frame.grid()->model()->index(0, 0));
+        const QString id = set.text(u"DY_ID");
+        const auto real = frame.execStatement;
+        int sent = 0;
+        frame.execStatement = [&](const QString& statement) {
+            if (++sent == 3) throw DataError(QStringLiteral("连接中断"));
+            real(statement);
+        };
+        frame.execDialog = answer(QStringLiteral("转出"));
+        frame.decrease();
+        QCOMPARE(sent, 3);
+        QCOMPARE(m_messages.shown().size(), 1);
+        QCOMPARE(m_messages.shown()[0].kind, MessageKind::TransError);
+        QCOMPARE(count(QStringLiteral("Select Count(*) from %1 where DY_ID='%2'").arg(table(staff, "JianSao"), id)),
+                 0);
+        QCOMPARE(count(QStringLiteral("Select Count(*) from %1 where DY_ID='%2'").arg(table(staff, "XianYou"), id)),
+                 1);
+        QCOMPARE(set.rowCount(), rows);
+        // The decrease type goes into the statement quoted as typed.
+        frame.execStatement = real;
+        frame.execDialog = answer(QStringLiteral("O'型"));
+        m_messages.clear();
+        frame.decrease();
+        QCOMPARE(m_server.scalar(QStringLiteral("Select JianSaoLX from %1 where DY_ID='%2'")
+                                     .arg(table(staff, "JianSao"), id)),
+                 QStringLiteral("O'型"));
+    }
+
+    // Header rows, then "序号" and the listed captions in their order; hidden
+    // fields leave no column.
+    void exportColumns_data() { population_data(); }
+    void exportColumns() {
+        QFETCH(bool, staff);
+        TFrameLD frame(*m_dm, population(staff));
+        frame.FrameInit();
+        QStringList header;
+        frame.actExport->trigger();
+        QCOMPARE(m_messages.shown().size(), 1);
+        QCOMPARE(m_messages.shown().last().text, QStringLiteral("数据已经成功导出到Excel！"));
+        office::WorkbookReader reader;
+        const office::OfficeResult read = reader.open(m_files.opened.last());
+        QVERIFY2(read, qPrintable(read.text()));
+        QCOMPARE(reader.cellText(1, 2), QStringLiteral("计算机学院党委"));
+        QCOMPARE(reader.cellText(2, 2), QString::fromUtf8(population(staff).exportType));
+        QCOMPARE(reader.cellText(3, 2), QStringLiteral("2026年7月10日"));
+        QStringList expected{QStringLiteral("序号")};
+        for (const MobileColumn& c : population(staff).columns)
+            expected << QString::fromUtf8(c.caption);
+        for (int c = 1; c <= expected.size() + 1; ++c)
+            header << reader.cellText(6, c);
+        QCOMPARE(header, expected + QStringList{QString()});
+        QCOMPARE(reader.cellText(7, 1), QStringLiteral("1"));
+    }
+};
+
+QTEST_MAIN(TestMobileMembers)
+#include "tst_mobilemembers.moc"
