@@ -203,7 +203,7 @@ bool Session::providerStatement(const QCborMap& body, std::shared_ptr<const sql:
     const QString provider = body.value(QStringLiteral("provider")).toString();
     if (ProviderCatalogue::isCommandProvider(provider)) {
         const QString command = body.value(QStringLiteral("command")).toString();
-        translation = m_translator.translate(command);
+        translation = m_translator.translate(command, limitedOptions(false));
         if (!translation->ok) {
             error = translation->error.describe(command);
             return false;
@@ -217,7 +217,7 @@ bool Session::providerStatement(const QCborMap& body, std::shared_ptr<const sql:
         error = QStringLiteral("未知的数据提供者 %1").arg(provider);
         return false;
     }
-    translation = m_translator.translate(def->statement, {true});
+    translation = m_translator.translate(def->statement, limitedOptions(true));
     if (!translation->ok) {
         error = translation->error.message;
         return false;
@@ -256,11 +256,25 @@ bool Session::providerStatement(const QCborMap& body, std::shared_ptr<const sql:
             error = QStringLiteral("只能读取当前用户自己的信息");
             return false;
         }
+        // Templates are read only by their own user.
+        if (name.compare(QStringLiteral("AUserID"), Qt::CaseInsensitive) == 0 &&
+            value.toLongLong() != m_login.userId) {
+            error = QStringLiteral("只能读取当前用户自己的信息");
+            return false;
+        }
         params.push_back(value);
     }
     table = def->table;
     key = def->key;
     return true;
+}
+
+// Every statement of a logged-in session reads and writes only the login's own rows.
+sql::TranslateOptions Session::limitedOptions(bool providerStatement) const {
+    sql::TranslateOptions options;
+    options.allowParameters = providerStatement;
+    options.limit = {m_login.dzzId, m_login.userId};
+    return options;
 }
 
 wire::Message Session::open(const wire::Message& request) {
@@ -324,7 +338,7 @@ wire::Message Session::apply(const wire::Message& request) {
         }
         changes.push_back(std::move(change));
     }
-    ApplyEngine engine(*m_db, m_translator);
+    ApplyEngine engine(*m_db, m_translator, limitedOptions(true).limit);
     ApplyResult result = engine.apply(table, key, changes);
     QCborMap body;
     body.insert(QStringLiteral("failed"), result.failed);
