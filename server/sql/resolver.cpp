@@ -739,7 +739,8 @@ private:
     bool limited() const { return m_options.limit.active(); }
 
     // The condition parsed as the WHERE of a statement on the table.
-    std::unique_ptr<Statement> parseLimited(const QString& head, const TableDef& table, const QString& condition) {
+    std::unique_ptr<Statement> parseLimited(const QString& head, const TableDef& table,
+                                            const QString& condition) {
         SqlError error;
         auto stmt = Parser::parse(head + table.name + QStringLiteral(" where ") + condition, error);
         if (!stmt) fail(error.message, 0);
@@ -750,9 +751,9 @@ private:
     // so joins, outer joins and aggregates keep their meaning for the own rows.
     void limitRead(TableRef& ref) {
         if (!limited()) return;
-        const bool onlyLoginName =
-            !ref.columnsUsed.empty() && std::all_of(ref.columnsUsed.begin(), ref.columnsUsed.end(),
-                                                    [](const ColumnDef* c) { return c->name == u"LoginName"; });
+        const bool onlyLoginName = !ref.columnsUsed.empty() &&
+                                   std::all_of(ref.columnsUsed.begin(), ref.columnsUsed.end(),
+                                               [](const ColumnDef* c) { return c->name == u"LoginName"; });
         const QString condition = OrgLimit::readCondition(*ref.table, m_options.limit, onlyLoginName);
         if (condition.isEmpty()) return;
         auto stmt = parseLimited(QStringLiteral("Select * from "), *ref.table, condition);
@@ -804,13 +805,15 @@ private:
             v = value.text;
             break;
         }
-        if (QString refusal = OrgLimit::valueRefusal(table, column.name, v, m_options.limit); !refusal.isEmpty())
+        if (QString refusal = OrgLimit::valueRefusal(table, column.name, v, m_options.limit);
+            !refusal.isEmpty())
             fail(refusal, value.pos);
     }
 
     // Insert ... Select may also copy the column from a table that the select
     // reads limited and that guards the same column (DZZ_ID from a journal).
-    void checkCopied(const TableDef& table, const ColumnDef& column, const Select& source, const Expr& value) {
+    void checkCopied(const TableDef& table, const ColumnDef& column, const Select& source,
+                     const Expr& value) {
         if (!limited() || !OrgLimit::guards(table, column.name)) return;
         if (value.kind == ExprKind::Column && value.scopeDepth == 0 &&
             value.column->name.compare(column.name, Qt::CaseInsensitive) == 0) {
