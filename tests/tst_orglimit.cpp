@@ -9,6 +9,7 @@
 
 #include <QCborArray>
 #include <QCryptographicHash>
+#include <QProcess>
 #include <QtTest>
 
 using namespace corvexa;
@@ -394,6 +395,27 @@ private slots:
                     .toString()
                     .contains(QStringLiteral("只能修改当前用户自己的信息")));
         QCOMPARE(fingerprint(*m_db), before);
+    }
+
+    // The administrator's tool is unlimited on the database, limited when asked.
+    void commandLineTool_data() {
+        QTest::addColumn<QStringList>("limit");
+        QTest::addColumn<QStringList>("organizations");
+        QTest::newRow("unlimited") << QStringList() << QStringList({"01", "02", "03", "04", "05"});
+        QTest::newRow("as a session of 02") << QStringList({"--limit", "02,6"}) << QStringList({"02"});
+    }
+    void commandLineTool() {
+        QFETCH(QStringList, limit);
+        QFETCH(QStringList, organizations);
+        QProcess p;
+        p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/corvexa-sql"),
+                QStringList({QStringLiteral("--db"), m_scratch.url(), QStringLiteral("-e"),
+                             QStringLiteral("Select Distinct DZZ_ID from DZB_XS order by DZZ_ID")}) +
+                    limit);
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 0);
+        QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.mid(1), organizations);
     }
 };
 
