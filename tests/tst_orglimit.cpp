@@ -353,6 +353,57 @@ private slots:
         QCOMPARE(fingerprint(*m_db), before);
     }
 
+    // Applies through a provider or a statement's rows: another organization's
+    // rows are neither added, changed nor deleted.
+    void appliesRefused_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("new member record of 01") << "Select * from Stud_DYInfo where DY_ID='-1'"
+                                                 << "insert"
+                                                 << "DY_ID"
+                                                 << "X01-777777";
+        QTest::newRow("change a member record of 01") << "Select * from Staff_DYInfo where DY_ID='-1'"
+                                                      << "update"
+                                                      << "DY_ID"
+                                                      << "Z01-000001";
+        QTest::newRow("delete a member record of 01") << "Select * from Stud_DYInfo where DY_ID='-1'"
+                                                      << "delete"
+                                                      << "DY_ID"
+                                                      << "X01-000001";
+        QTest::newRow("delete a branch of 01 by its key alone") << "Select * from DZB_XS where ZB_ID='-1'"
+                                                                << "delete"
+                                                                << "ZB_ID"
+                                                                << "S01-0001";
+    }
+    void appliesRefused() {
+        QFETCH(QString, command);
+        QFETCH(QString, kind);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        auto other = session(m_scratch, "jingguan");
+        QVERIFY(other);
+        const QByteArray before = fingerprint(*m_db);
+        QCborMap row, change, body;
+        row.insert(key, value);
+        if (kind == u"insert") row.insert(QStringLiteral("Name"), QStringLiteral("外人"));
+        change.insert(QStringLiteral("kind"), kind);
+        change.insert(kind == u"insert" ? QStringLiteral("values") : QStringLiteral("original"), row);
+        if (kind == u"update") {
+            QCborMap values;
+            values.insert(QStringLiteral("Name"), QStringLiteral("改名"));
+            change.insert(QStringLiteral("values"), values);
+        }
+        body.insert(QStringLiteral("provider"), QStringLiteral("DSP_Temp"));
+        body.insert(QStringLiteral("command"), command);
+        body.insert(QStringLiteral("changes"), QCborArray{change});
+        const wire::Message applied = other->ask(QStringLiteral("apply"), body);
+        QCOMPARE(applied.kind, QStringLiteral("applied"));
+        QCOMPARE(applied.body.value(QStringLiteral("failed")).toInteger(), 1);
+        QCOMPARE(fingerprint(*m_db), before);
+    }
+
     // The user table: its own row, every login name (names are unique across
     // organizations); templates only of the own user.
     void usersAndTemplates() {
