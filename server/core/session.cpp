@@ -269,14 +269,6 @@ bool Session::providerStatement(const QCborMap& body, std::shared_ptr<const sql:
     return true;
 }
 
-// Every statement of a logged-in session reads and writes only the login's own rows.
-sql::TranslateOptions Session::limitedOptions(bool providerStatement) const {
-    sql::TranslateOptions options;
-    options.allowParameters = providerStatement;
-    options.limit = {m_login.dzzId, m_login.userId};
-    return options;
-}
-
 wire::Message Session::open(const wire::Message& request) {
     std::shared_ptr<const sql::Translation> t;
     std::vector<QVariant> params;
@@ -372,6 +364,14 @@ wire::Message Session::call(const wire::Message& request) {
         return errorReply(request, QStringLiteral("未知的远程方法 %1").arg(method));
     }
     return reply(request, QStringLiteral("done"));
+}
+
+// Every statement of a logged-in session reads and writes only the login's own rows.
+sql::TranslateOptions Session::limitedOptions(bool providerStatement) const {
+    sql::TranslateOptions options;
+    options.allowParameters = providerStatement;
+    options.limit = {m_login.dzzId, m_login.userId};
+    return options;
 }
 
 } // namespace corvexa::server
