@@ -188,9 +188,10 @@ private slots:
         auto bad = c.open(QStringLiteral("DSP_Temp"), {}, QStringLiteral("Select Nam from Stud_DYInfo"));
         QCOMPARE(bad.kind, QStringLiteral("error"));
         QVERIFY2(text(bad).contains(QStringLiteral("Nam")), qPrintable(text(bad)));
+        // Ad-hoc statements count only the own organization's branches.
         auto year =
             c.open(QStringLiteral("DSP_Temp"), {}, QStringLiteral("Select Count(*) AS 数量 from DZB_XS"));
-        QCOMPARE(column(year, QStringLiteral("数量")), QStringList({"3"}));
+        QCOMPARE(column(year, QStringLiteral("数量")), QStringList({"2"}));
     }
 
     // Columns of the table the changes go to carry their type, width and
@@ -428,7 +429,7 @@ private slots:
             << "ZB_ID\t名称\tZB_HuanJieRQ\nS05-0001\t第一支部\t\n"
             << true;
         QTest::newRow("date") << "Select Max(ZB_ID) AS M, Year(GetDate())-Year(GetDate()) AS Z from DZB_XS"
-                              << "M\tZ\nS06-0001\t0\n"
+                              << "M\tZ\nS05-0002\t0\n"
                               << true;
         QTest::newRow("error") << "Select Nothing from DZB_XS"
                                << "" << false;

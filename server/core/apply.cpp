@@ -125,7 +125,17 @@ QString ApplyEngine::applyRow(const sql::TableDef& table, const QStringList& key
         break;
     }
     }
-    auto t = m_translator.translate(text, {true});
+    for (const auto* fields : {&change.values, &change.original}) {
+        for (auto it = fields->constBegin(); it != fields->constEnd(); ++it) {
+            if (QString refusal = sql::OrgLimit::valueRefusal(table, it.key(), it.value(), m_limit);
+                !refusal.isEmpty())
+                return refusal;
+        }
+    }
+    sql::TranslateOptions options;
+    options.allowParameters = true;
+    options.limit = m_limit;
+    auto t = m_translator.translate(text, options);
     if (!t->ok) return t->error.message;
     db::QueryResult r = m_db.run(*t, params);
     if (!r.ok) return r.error;

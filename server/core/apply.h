@@ -5,6 +5,7 @@
 // in between fails instead of being overwritten.
 #include "db/database.h"
 #include "sql/schema.h"
+#include "sql/translator.h"
 
 #include <QHash>
 #include <QString>
@@ -29,8 +30,10 @@ struct ApplyResult {
 
 class ApplyEngine {
 public:
-    explicit ApplyEngine(db::Database& db, sql::Translator& translator)
-        : m_db(db), m_translator(translator) {}
+    // With an active limit (a session's apply) only the login's own rows are
+    // written, and values that say whose row it is must be the login's.
+    explicit ApplyEngine(db::Database& db, sql::Translator& translator, sql::SessionLimit limit = {})
+        : m_db(db), m_translator(translator), m_limit(std::move(limit)) {}
 
     ApplyResult apply(const QString& tableName, const QStringList& key,
                       const std::vector<RowChange>& changes);
@@ -42,6 +45,7 @@ private:
 
     db::Database& m_db;
     sql::Translator& m_translator;
+    sql::SessionLimit m_limit;
 };
 
 } // namespace corvexa::server

@@ -203,7 +203,7 @@ bool Session::providerStatement(const QCborMap& body, std::shared_ptr<const sql:
     const QString provider = body.value(QStringLiteral("provider")).toString();
     if (ProviderCatalogue::isCommandProvider(provider)) {
         const QString command = body.value(QStringLiteral("command")).toString();
-        translation = m_translator.translate(command);
+        translation = m_translator.translate(command, limitedOptions(false));
         if (!translation->ok) {
             error = translation->error.describe(command);
             return false;
@@ -217,7 +217,7 @@ bool Session::providerStatement(const QCborMap& body, std::shared_ptr<const sql:
         error = QStringLiteral("未知的数据提供者 %1").arg(provider);
         return false;
     }
-    translation = m_translator.translate(def->statement, {true});
+    translation = m_translator.translate(def->statement, limitedOptions(true));
     if (!translation->ok) {
         error = translation->error.message;
         return false;
@@ -253,6 +253,12 @@ bool Session::providerStatement(const QCborMap& body, std::shared_ptr<const sql:
         // The user table answers only for the login's own row.
         if (name.compare(QStringLiteral("AName"), Qt::CaseInsensitive) == 0 &&
             value.toString().trimmed().compare(m_login.loginName, Qt::CaseInsensitive) != 0) {
+            error = QStringLiteral("只能读取当前用户自己的信息");
+            return false;
+        }
+        // Templates are read only by their own user.
+        if (name.compare(QStringLiteral("AUserID"), Qt::CaseInsensitive) == 0 &&
+            value.toLongLong() != m_login.userId) {
             error = QStringLiteral("只能读取当前用户自己的信息");
             return false;
         }
@@ -324,7 +330,7 @@ wire::Message Session::apply(const wire::Message& request) {
         }
         changes.push_back(std::move(change));
     }
-    ApplyEngine engine(*m_db, m_translator);
+    ApplyEngine engine(*m_db, m_translator, limitedOptions(true).limit);
     ApplyResult result = engine.apply(table, key, changes);
     QCborMap body;
     body.insert(QStringLiteral("failed"), result.failed);
@@ -358,6 +364,14 @@ wire::Message Session::call(const wire::Message& request) {
         return errorReply(request, QStringLiteral("未知的远程方法 %1").arg(method));
     }
     return reply(request, QStringLiteral("done"));
+}
+
+// Every statement of a logged-in session reads and writes only the login's own rows.
+sql::TranslateOptions Session::limitedOptions(bool providerStatement) const {
+    sql::TranslateOptions options;
+    options.allowParameters = providerStatement;
+    options.limit = {m_login.dzzId, m_login.userId};
+    return options;
 }
 
 } // namespace corvexa::server

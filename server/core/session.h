@@ -46,6 +46,8 @@ private:
     bool providerStatement(const QCborMap& body, std::shared_ptr<const sql::Translation>& translation,
                            std::vector<QVariant>& params, QString& table, QStringList& key, QString& error);
 
+    sql::TranslateOptions limitedOptions(bool providerStatement) const;
+
     std::unique_ptr<db::Database> m_db;
     sql::Translator& m_translator;
     bool m_greeted = false;

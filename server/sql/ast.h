@@ -91,6 +91,10 @@ struct TableRef {
     // Bound
     const TableDef* table = nullptr;
     QString exposedName; // the name column qualifiers use (alias, else table name as written)
+    std::vector<const ColumnDef*> columnsUsed; // by the statement, in any of its selects
+    // A session's statement reads only its own rows: "Select * from T where <limit>",
+    // written in place of the table under the same name.
+    std::unique_ptr<Select> filtered;
 };
 
 struct SelectItem {

@@ -100,7 +100,10 @@ QString Generator::statement(const Statement& stmt) {
     return {};
 }
 
-QString Generator::tableSource(const TableRef& t) const {
+QString Generator::tableSource(const TableRef& t) {
+    // A session's limit: the table's own rows under the name the statement uses.
+    if (t.filtered)
+        return u'(' + select(*t.filtered) + QStringLiteral(") AS ") + quoteIdentifier(t.exposedName);
     QString s = quoteIdentifier(t.table->name);
     if (t.exposedName != t.table->name) s += QStringLiteral(" AS ") + quoteIdentifier(t.exposedName);
     return s;

@@ -48,7 +48,7 @@ protected:
     QString operand(const Expr& e); // an expression with its date coercion applied
     virtual QString select(const Select& s);
     QString fromClause(const Select& s);
-    QString tableSource(const TableRef& t) const;
+    QString tableSource(const TableRef& t);
 
     // A selected value of a grouped query that stands for its group, where
     // the backend groups text by a key it does not select; null otherwise.

@@ -2,6 +2,8 @@
 
 #include "common/dates.h"
 #include "common/gbk.h"
+#include "orglimit.h"
+#include "parser.h"
 #include "schema.h"
 
 #include <functional>
@@ -193,6 +195,8 @@ private:
             }
             if (col->secret && m_inSelect && !m_options.allowSecret)
                 fail(QStringLiteral("字段 %1 不允许读取").arg(col->name), e.pos);
+            auto& used = tables[size_t(found)].columnsUsed;
+            if (std::find(used.begin(), used.end(), col) == used.end()) used.push_back(col);
             e.tableIndex = found;
             e.scopeDepth = depth;
             e.column = col;
@@ -724,7 +728,99 @@ private:
                 m_out.columns.push_back(rc);
             }
         }
+        // Every column reference of this select and its sub-selects is bound now.
+        for (auto& t : s.from)
+            limitRead(t);
         m_scopes.pop_back();
+    }
+
+    // ---- The session's limit: only its own rows (see orglimit.h) ----
+
+    bool limited() const { return m_options.limit.active(); }
+
+    // The condition parsed as the WHERE of a statement on the table.
+    std::unique_ptr<Statement> parseLimited(const QString& head, const TableDef& table,
+                                            const QString& condition) {
+        SqlError error;
+        auto stmt = Parser::parse(head + table.name + QStringLiteral(" where ") + condition, error);
+        if (!stmt) fail(error.message, 0);
+        return stmt;
+    }
+
+    // The table is read through "Select * from T where <limit>" under its own name,
+    // so joins, outer joins and aggregates keep their meaning for the own rows.
+    void limitRead(TableRef& ref) {
+        if (!limited()) return;
+        const bool onlyLoginName = !ref.columnsUsed.empty() &&
+                                   std::all_of(ref.columnsUsed.begin(), ref.columnsUsed.end(),
+                                               [](const ColumnDef* c) { return c->name == u"LoginName"; });
+        const QString condition = OrgLimit::readCondition(*ref.table, m_options.limit, onlyLoginName);
+        if (condition.isEmpty()) return;
+        auto stmt = parseLimited(QStringLiteral("Select * from "), *ref.table, condition);
+        TranslateOptions unlimited;
+        Translation scratch;
+        Binder binder(m_schema, unlimited, scratch);
+        binder.select(*stmt->select, false);
+        ref.filtered = std::move(stmt->select);
+    }
+
+    // Updates and deletes touch only the own rows; shared tables are not written.
+    void limitWrite(Statement& stmt, const TableDef& table, int pos) {
+        if (!limited()) return;
+        if (QString refusal = OrgLimit::writeRefusal(table); !refusal.isEmpty()) fail(refusal, pos);
+        if (stmt.kind == StatementKind::Insert) return;
+        ExprPtr condition = std::move(parseLimited(QStringLiteral("Delete from "), table,
+                                                   OrgLimit::writeCondition(table, m_options.limit))
+                                          ->where);
+        predicate(*condition, "WHERE");
+        if (!stmt.where) {
+            stmt.where = std::move(condition);
+            return;
+        }
+        auto both = std::make_unique<Expr>(ExprKind::Binary, stmt.where->pos);
+        both->text = QStringLiteral("AND");
+        both->type = SqlType::Boolean;
+        both->args.push_back(std::move(condition));
+        both->args.push_back(std::move(stmt.where));
+        stmt.where = std::move(both);
+    }
+
+    // A written value that decides whose row it is must be the session's own:
+    // a literal that is, or a parameter (the apply engine checks its value).
+    void checkWritten(const TableDef& table, const ColumnDef& column, const Expr& value) {
+        if (!limited() || !OrgLimit::guards(table, column.name)) return;
+        if (value.kind == ExprKind::Parameter) return;
+        if (value.kind != ExprKind::Literal) fail(OrgLimit::refusal(column.name), value.pos);
+        QVariant v;
+        switch (value.literal) {
+        case LiteralKind::Null:
+            return;
+        case LiteralKind::Integer:
+            v = value.intValue;
+            break;
+        case LiteralKind::Float:
+            v = value.floatValue;
+            break;
+        case LiteralKind::Text:
+            v = value.text;
+            break;
+        }
+        if (QString refusal = OrgLimit::valueRefusal(table, column.name, v, m_options.limit);
+            !refusal.isEmpty())
+            fail(refusal, value.pos);
+    }
+
+    // Insert ... Select may also copy the column from a table that the select
+    // reads limited and that guards the same column (DZZ_ID from a journal).
+    void checkCopied(const TableDef& table, const ColumnDef& column, const Select& source,
+                     const Expr& value) {
+        if (!limited() || !OrgLimit::guards(table, column.name)) return;
+        if (value.kind == ExprKind::Column && value.scopeDepth == 0 &&
+            value.column->name.compare(column.name, Qt::CaseInsensitive) == 0) {
+            const TableRef& from = source.from[size_t(value.tableIndex)];
+            if (from.filtered && OrgLimit::guards(*from.table, column.name)) return;
+        }
+        checkWritten(table, column, value);
     }
 
     std::vector<TableRef> m_single;
@@ -769,12 +865,14 @@ private:
                                       [&](const Assignment& a) { return a.def == &col; });
             if (!listed) fail(QStringLiteral("字段 %1.%2 不能为空").arg(t->name, col.name), stmt.table.pos);
         }
+        limitWrite(stmt, *t, stmt.table.pos);
         if (stmt.select) {
             m_inSelect = true;
             subquery(*stmt.select);
             if (stmt.select->items.size() != stmt.assignments.size())
                 fail(QStringLiteral("子查询的列数与 Insert 的字段数不同"), stmt.select->pos);
             for (size_t i = 0; i < stmt.assignments.size(); ++i) {
+                checkCopied(*t, *stmt.assignments[i].def, *stmt.select, *stmt.select->items[i].expr);
                 if (stmt.assignments[i].def->type == ColumnType::DateTime)
                     coerceToDate(*stmt.select->items[i].expr, true);
             }
@@ -791,6 +889,7 @@ private:
             for (size_t i = 0; i < row.size(); ++i) {
                 expr(*row[i]);
                 assignTo(*stmt.assignments[i].def, *t, *row[i]);
+                checkWritten(*t, *stmt.assignments[i].def, *row[i]);
             }
         }
         m_scopes.pop_back();
@@ -804,14 +903,17 @@ private:
             if (!a.def) fail(QStringLiteral("表 %1 中没有字段 %2").arg(t->name, a.column), a.pos);
             expr(*a.value);
             assignTo(*a.def, *t, *a.value);
+            checkWritten(*t, *a.def, *a.value);
         }
         if (stmt.where) predicate(*stmt.where, "WHERE");
+        limitWrite(stmt, *t, m_single[0].pos);
         endSingleTableScope(stmt);
     }
 
     void remove(Statement& stmt) {
         singleTableScope(stmt);
         if (stmt.where) predicate(*stmt.where, "WHERE");
+        limitWrite(stmt, *m_single[0].table, m_single[0].pos);
         endSingleTableScope(stmt);
     }
 };

@@ -1,5 +1,6 @@
 #pragma once
 // Front door of the dialect layer: statement text in, backend SQL out.
+#include "orglimit.h"
 #include "types.h"
 
 #include <QHash>
@@ -34,6 +35,7 @@ struct TranslateOptions {
     bool allowParameters = false; // providers of the server; never user text
     bool allowSecret = false;     // the server's own login check; never user text
     bool writeSerials = false;    // copying a whole database keeps its serials
+    SessionLimit limit = {};      // a session's statements: only its own rows
 };
 
 // Translates and caches by text; safe to use from several threads.

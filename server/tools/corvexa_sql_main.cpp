@@ -87,7 +87,14 @@ int main(int argc, char** argv) {
                                   QStringLiteral("user"));
     QCommandLineOption passwordOption(QStringLiteral("password"), QStringLiteral("Password."),
                                       QStringLiteral("password"));
-    parser.addOptions({dbOption, execOption, showOption, hostOption, portOption, userOption, passwordOption});
+    // Direct access is the administrator's and unlimited; this shows what a session would get.
+    QCommandLineOption limitOption(
+        QStringLiteral("limit"),
+        QStringLiteral("With --db: limit the statement as the server limits a session of this organization "
+                       "and user (e.g. 02,6)."),
+        QStringLiteral("dzz,user"));
+    parser.addOptions(
+        {dbOption, execOption, showOption, hostOption, portOption, userOption, passwordOption, limitOption});
     parser.process(app);
     if (parser.isSet(hostOption))
         return runRemote(parser.value(hostOption), quint16(parser.value(portOption).toUInt()),
@@ -99,7 +106,17 @@ int main(int argc, char** argv) {
     const QString url = parser.value(dbOption);
     const sql::Backend backend = db::isPostgresUrl(url) ? sql::Backend::PostgreSQL : sql::Backend::SQLite;
     sql::Translator translator(sql::Schema::standard(), backend);
-    sql::Translation t = translator.translateUncached(text);
+    sql::TranslateOptions options;
+    if (parser.isSet(limitOption)) {
+        const QStringList parts = parser.value(limitOption).split(u',');
+        options.limit = {parts.value(0).trimmed(),
+                         parts.value(1, QStringLiteral("-1")).trimmed().toLongLong()};
+        if (!options.limit.active()) {
+            err << "--limit needs an organization, e.g. --limit 02,6" << Qt::endl;
+            return 2;
+        }
+    }
+    sql::Translation t = translator.translateUncached(text, options);
     if (!t.ok) {
         err << t.error.describe(text) << Qt::endl;
         return 1;
