@@ -230,7 +230,7 @@ private:
     QList<FieldDef> m_extraFields;     // calculated and looked up, added by the owner
     QHash<QString, FieldHint> m_hints; // by case-folded name
     QStringList m_displayOrder;
-    QHash<QString, int> m_fieldIndex;  // by case-folded name
+    QHash<QString, int> m_fieldIndex; // by case-folded name
     QList<Row> m_rows;
     QList<DeletedRow> m_deleted;
     int m_current = -1;

@@ -21,37 +21,59 @@ const QColor kPaleGreen(192, 220, 192);
 } // namespace
 
 const MobilePopulation& studentMobiles() {
-    static const MobilePopulation p{
-        61,
-        "CDS_XSLD_Info",
-        "【学生流动党员】---%1 人",
-        "Stud",
-        "Delete Stud_XianYou where DY_ID=%1",
-        "学生流动党员",
-        {{"DY_ID", 10, "党员ID"},     {"Name", 10, "姓名"},         {"ZB_Name", 30, "党支部"},
-         {"Sex", 2, "性别"},          {"MinZhu", 14, "民族"},       {"JiGuan", 20, "籍贯"},
-         {"LiuChuRQ", 20, "流出日期"}, {"LiuDongLX", 20, "流动类型"}, {"LD_Memo", 20, "流动党员备注"},
-         {"DangYuanLX", 10, "党员类型"}, {"RuDangRQ", 20, "入党日期"}, {"ZuanYe", 20, "专业"},
-         {"NianJi", 8, "年级"},       {"BanJi", 15, "班级"},        {"BiYeRQ", 20, "毕业日期"},
-         {"SFZ_ID", 18, "身份证"},    {"LX_TEL", 20, "家庭固定电话"}, {"LX_Mobile", 20, "手机"},
-         {"LX_Mail", 30, "电子邮件"}}};
+    static const MobilePopulation p{61,
+                                    "CDS_XSLD_Info",
+                                    "【学生流动党员】---%1 人",
+                                    "Stud",
+                                    "Delete Stud_XianYou where DY_ID=%1",
+                                    "学生流动党员",
+                                    {{"DY_ID", 10, "党员ID"},
+                                     {"Name", 10, "姓名"},
+                                     {"ZB_Name", 30, "党支部"},
+                                     {"Sex", 2, "性别"},
+                                     {"MinZhu", 14, "民族"},
+                                     {"JiGuan", 20, "籍贯"},
+                                     {"LiuChuRQ", 20, "流出日期"},
+                                     {"LiuDongLX", 20, "流动类型"},
+                                     {"LD_Memo", 20, "流动党员备注"},
+                                     {"DangYuanLX", 10, "党员类型"},
+                                     {"RuDangRQ", 20, "入党日期"},
+                                     {"ZuanYe", 20, "专业"},
+                                     {"NianJi", 8, "年级"},
+                                     {"BanJi", 15, "班级"},
+                                     {"BiYeRQ", 20, "毕业日期"},
+                                     {"SFZ_ID", 18, "身份证"},
+                                     {"LX_TEL", 20, "家庭固定电话"},
+                                     {"LX_Mobile", 20, "手机"},
+                                     {"LX_Mail", 30, "电子邮件"}}};
     return p;
 }
 
 const MobilePopulation& staffMobiles() {
-    static const MobilePopulation p{
-        62,
-        "CDS_ZGLD_Info",
-        "【职工流动党员】---%1 人",
-        "Staff",
-        "Delete  Staff_XianYou where DY_ID=%1",
-        "职工流动党员",
-        {{"DY_ID", 10, "党员ID"},     {"Name", 10, "姓名"},         {"ZB_Name", 20, "党支部"},
-         {"Sex", 2, "性别"},          {"MinZhu", 14, "民族"},       {"JiGuan", 15, "籍贯"},
-         {"LiuChuRQ", 20, "流出日期"}, {"LiuDongLX", 20, "流动类型"}, {"LD_Memo", 20, "流动党员备注"},
-         {"RuDangRQ", 20, "入党日期"}, {"DangYuanLX", 10, "党员类型"}, {"JiShuJB", 10, "技术级别"},
-         {"XueLi", 10, "学历"},       {"DangZhengJB", 10, "党政级别"}, {"SFZ_ID", 18, "身份证"},
-         {"LX_TEL", 20, "家庭固定电话"}, {"LX_Mobile", 20, "手机"},    {"LX_Mail", 30, "电子邮件"}}};
+    static const MobilePopulation p{62,
+                                    "CDS_ZGLD_Info",
+                                    "【职工流动党员】---%1 人",
+                                    "Staff",
+                                    "Delete  Staff_XianYou where DY_ID=%1",
+                                    "职工流动党员",
+                                    {{"DY_ID", 10, "党员ID"},
+                                     {"Name", 10, "姓名"},
+                                     {"ZB_Name", 20, "党支部"},
+                                     {"Sex", 2, "性别"},
+                                     {"MinZhu", 14, "民族"},
+                                     {"JiGuan", 15, "籍贯"},
+                                     {"LiuChuRQ", 20, "流出日期"},
+                                     {"LiuDongLX", 20, "流动类型"},
+                                     {"LD_Memo", 20, "流动党员备注"},
+                                     {"RuDangRQ", 20, "入党日期"},
+                                     {"DangYuanLX", 10, "党员类型"},
+                                     {"JiShuJB", 10, "技术级别"},
+                                     {"XueLi", 10, "学历"},
+                                     {"DangZhengJB", 10, "党政级别"},
+                                     {"SFZ_ID", 18, "身份证"},
+                                     {"LX_TEL", 20, "家庭固定电话"},
+                                     {"LX_Mobile", 20, "手机"},
+                                     {"LX_Mail", 30, "电子邮件"}}};
     return p;
 }
 
@@ -151,7 +173,8 @@ void TFrameLD::decrease() {
     // Typed texts quoted, the date as the server reads it; an empty type is
     // no value, which the journal refuses.
     const QStringList statements = {
-        QStringLiteral("Insert into %1_JianSao (DY_ID,DZZ_ID,DZB_ID,JianSaoLX,JianSaoRQ)  VALUES (%2,%3,%4,%5,%6)")
+        QStringLiteral(
+            "Insert into %1_JianSao (DY_ID,DZZ_ID,DZB_ID,JianSaoLX,JianSaoRQ)  VALUES (%2,%3,%4,%5,%6)")
             .arg(prefix, TDM::quoted(id), TDM::quoted(m_dm.login.DZZ_ID), TDM::quoted(branch),
                  type.isEmpty() ? QStringLiteral("NULL") : TDM::quoted(type),
                  TDM::quoted(m_decreaseDialog->date().toString(QStringLiteral("yyyy-MM-dd")))),
@@ -179,7 +202,8 @@ void TFrameLD::exportList() {
         m_dm.ExcelCell(2, 2, QString::fromUtf8(m_population.exportType));
         const QDate today = clock().today();
         m_dm.ExcelCell(3, 1, QStringLiteral("数据导出日期："));
-        m_dm.ExcelCell(3, 2, QStringLiteral("%1年%2月%3日").arg(today.year()).arg(today.month()).arg(today.day()));
+        m_dm.ExcelCell(3, 2,
+                       QStringLiteral("%1年%2月%3日").arg(today.year()).arg(today.month()).arg(today.day()));
         ExportDataSet(members(), 6);
         m_dm.ExcelSuccessMessage(QStringLiteral("数据已经成功导出到Excel！"));
     } catch (...) {

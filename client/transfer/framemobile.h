@@ -28,9 +28,9 @@ struct MobileColumn {
 
 struct MobilePopulation {
     int tag;
-    const char* set;        // CDS_XSLD_Info / CDS_ZGLD_Info
-    const char* title;      // with %1 for the count
-    const char* tablePrefix; // Stud / Staff
+    const char* set;           // CDS_XSLD_Info / CDS_ZGLD_Info
+    const char* title;         // with %1 for the count
+    const char* tablePrefix;   // Stud / Staff
     const char* deleteCurrent; // the statement that takes him off the current members
     const char* exportType;
     std::vector<MobileColumn> columns; // the grid's and the export's, in order

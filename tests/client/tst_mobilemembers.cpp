@@ -28,7 +28,9 @@ class TestMobileMembers : public QObject {
     QTemporaryDir m_dir;
     std::unique_ptr<TDM> m_dm;
 
-    static const MobilePopulation& population(bool staff) { return staff ? staffMobiles() : studentMobiles(); }
+    static const MobilePopulation& population(bool staff) {
+        return staff ? staffMobiles() : studentMobiles();
+    }
     QString table(bool staff, const char* name) const {
         return QString::fromLatin1(staff ? "Staff_" : "Stud_") + QLatin1String(name);
     }
@@ -37,8 +39,8 @@ class TestMobileMembers : public QObject {
     static std::function<int(QDialog&)> answer(const QString& type) {
         return [type](QDialog& dialog) {
             auto& d = static_cast<TDlgJianSaoDY&>(dialog);
-            d.cmbType->setCurrentText(type);
-            return int(QDialog::Accepted);
+            d.cmbType->setCurrentIndex(type.isEmpty() ? 0 : d.cmbType->findText(type));
+            return d.cmbType->currentIndex() >= 0 ? int(QDialog::Accepted) : int(QDialog::Rejected);
         };
     }
 
@@ -49,7 +51,8 @@ private slots:
         office::installFileService(&m_files);
         QString error;
         QVERIFY2(m_server.start({}, &error, 0), qPrintable(error));
-        m_dm = testing::startedModule(m_server, m_dir.filePath(QStringLiteral("s.ini")), QStringLiteral("admin"));
+        m_dm = testing::startedModule(m_server, m_dir.filePath(QStringLiteral("s.ini")),
+                                      QStringLiteral("admin"));
         QVERIFY(m_dm);
         m_dm->settings().setValue(QStringLiteral("ExportDir"), m_dir.filePath(QStringLiteral("out")));
     }
@@ -59,6 +62,33 @@ private slots:
         QTest::addColumn<bool>("staff");
         QTest::newRow("students") << false;
         QTest::newRow("staff") << true;
+    }
+
+    // Runs before the decreases take rows away.
+    // Header rows, then "序号" and the listed captions in their order; hidden
+    // fields leave no column.
+    void exportColumns_data() { population_data(); }
+    void exportColumns() {
+        QFETCH(bool, staff);
+        TFrameLD frame(*m_dm, population(staff));
+        frame.FrameInit();
+        QStringList header;
+        frame.actExport->trigger();
+        QCOMPARE(m_messages.shown().size(), 1);
+        QCOMPARE(m_messages.shown().last().text, QStringLiteral("数据已经成功导出到Excel！"));
+        office::WorkbookReader reader;
+        const office::OfficeResult read = reader.open(m_files.opened.last());
+        QVERIFY2(read, qPrintable(read.text()));
+        QCOMPARE(reader.cellText(1, 2), QStringLiteral("计算机学院党委"));
+        QCOMPARE(reader.cellText(2, 2), QString::fromUtf8(population(staff).exportType));
+        QCOMPARE(reader.cellText(3, 2), QStringLiteral("2026年7月10日"));
+        QStringList expected{QStringLiteral("序号")};
+        for (const MobileColumn& c : population(staff).columns)
+            expected << QString::fromUtf8(c.caption);
+        for (int c = 1; c <= expected.size() + 1; ++c)
+            header << reader.cellText(6, c);
+        QCOMPARE(header, expected + QStringList{QString()});
+        QCOMPARE(reader.cellText(7, 1), QStringLiteral("1"));
     }
 
     // The list holds the organization's mobile members; a decrease takes the
@@ -82,16 +112,21 @@ private slots:
 
         frame.grid()->setCurrentIndex(frame.grid()->model()->index(0, 0));
         const QString id = set.text(u"DY_ID");
-        frame.execDialog = answer(QStringLiteral("转出"));
+        frame.execDialog = answer({});
         frame.decrease();
         QVERIFY2(m_messages.shown().isEmpty(), qPrintable(m_messages.shown().value(0).text));
-        QCOMPARE(count(QStringLiteral("Select Count(*) from %1 where DY_ID='%2'").arg(table(staff, "JianSao"), id)),
-                 1);
-        QCOMPARE(count(QStringLiteral("Select Count(*) from %1 where DY_ID='%2'").arg(table(staff, "XianYou"), id)),
-                 0);
-        QCOMPARE(m_server.scalar(
-                     QStringLiteral("Select isLiuDong from %1 where DY_ID='%2'").arg(table(staff, "DYInfo"), id)),
-                 QStringLiteral("false"));
+        QCOMPARE(
+            count(
+                QStringLiteral("Select Count(*) from %1 where DY_ID='%2'").arg(table(staff, "JianSao"), id)),
+            1);
+        QCOMPARE(
+            count(
+                QStringLiteral("Select Count(*) from %1 where DY_ID='%2'").arg(table(staff, "XianYou"), id)),
+            0);
+        QCOMPARE(
+            m_server.scalar(
+                QStringLiteral("Select isLiuDong from %1 where DY_ID='%2'").arg(table(staff, "DYInfo"), id)),
+            QStringLiteral("false"));
         QCOMPARE(set.rowCount(), mobiles - 1);
         QVERIFY(!set.hasChanges()); // the row leaves the grid only
         QCOMPARE(frame.title(), QString::fromUtf8(population(staff).title).arg(mobiles));
@@ -117,50 +152,38 @@ private slots:
             if (++sent == 3) throw DataError(QStringLiteral("连接中断"));
             real(statement);
         };
-        frame.execDialog = answer(QStringLiteral("转出"));
+        frame.execDialog = answer({});
         frame.decrease();
         QCOMPARE(sent, 3);
         QCOMPARE(m_messages.shown().size(), 1);
         QCOMPARE(m_messages.shown()[0].kind, MessageKind::TransError);
-        QCOMPARE(count(QStringLiteral("Select Count(*) from %1 where DY_ID='%2'").arg(table(staff, "JianSao"), id)),
-                 0);
-        QCOMPARE(count(QStringLiteral("Select Count(*) from %1 where DY_ID='%2'").arg(table(staff, "XianYou"), id)),
-                 1);
+        QCOMPARE(
+            count(
+                QStringLiteral("Select Count(*) from %1 where DY_ID='%2'").arg(table(staff, "JianSao"), id)),
+            0);
+        QCOMPARE(
+            count(
+                QStringLiteral("Select Count(*) from %1 where DY_ID='%2'").arg(table(staff, "XianYou"), id)),
+            1);
         QCOMPARE(set.rowCount(), rows);
-        // The decrease type goes into the statement quoted as typed.
-        frame.execStatement = real;
-        frame.execDialog = answer(QStringLiteral("O'型"));
+        // The decrease type goes into the statement quoted as it stands.
+        QVERIFY(
+            m_server.exec(QStringLiteral("Insert into Code_JianSaoLX (JSLX_ID,JSLX) VALUES ('99','O''型')")));
+        m_dm->set(u"CDS_JianSaoLX").close();
+        TFrameLD again(*m_dm, population(staff));
+        again.FrameInit();
+        again.grid()->setCurrentIndex(again.grid()->model()->index(0, 0));
+        QCOMPARE(again.members().text(u"DY_ID"), id);
+        again.execDialog = answer(QStringLiteral("O'型"));
         m_messages.clear();
-        frame.decrease();
-        QCOMPARE(m_server.scalar(QStringLiteral("Select JianSaoLX from %1 where DY_ID='%2'")
-                                     .arg(table(staff, "JianSao"), id)),
-                 QStringLiteral("O'型"));
-    }
-
-    // Header rows, then "序号" and the listed captions in their order; hidden
-    // fields leave no column.
-    void exportColumns_data() { population_data(); }
-    void exportColumns() {
-        QFETCH(bool, staff);
-        TFrameLD frame(*m_dm, population(staff));
-        frame.FrameInit();
-        QStringList header;
-        frame.actExport->trigger();
-        QCOMPARE(m_messages.shown().size(), 1);
-        QCOMPARE(m_messages.shown().last().text, QStringLiteral("数据已经成功导出到Excel！"));
-        office::WorkbookReader reader;
-        const office::OfficeResult read = reader.open(m_files.opened.last());
-        QVERIFY2(read, qPrintable(read.text()));
-        QCOMPARE(reader.cellText(1, 2), QStringLiteral("计算机学院党委"));
-        QCOMPARE(reader.cellText(2, 2), QString::fromUtf8(population(staff).exportType));
-        QCOMPARE(reader.cellText(3, 2), QStringLiteral("2026年7月10日"));
-        QStringList expected{QStringLiteral("序号")};
-        for (const MobileColumn& c : population(staff).columns)
-            expected << QString::fromUtf8(c.caption);
-        for (int c = 1; c <= expected.size() + 1; ++c)
-            header << reader.cellText(6, c);
-        QCOMPARE(header, expected + QStringList{QString()});
-        QCOMPARE(reader.cellText(7, 1), QStringLiteral("1"));
+        again.decrease();
+        QVERIFY2(m_messages.shown().isEmpty(), qPrintable(m_messages.shown().value(0).text));
+        QVERIFY(m_server.exec(QStringLiteral("Delete from Code_JianSaoLX where JSLX_ID='99'")));
+        m_dm->set(u"CDS_JianSaoLX").close();
+        QCOMPARE(
+            m_server.scalar(
+                QStringLiteral("Select JianSaoLX from %1 where DY_ID='%2'").arg(table(staff, "JianSao"), id)),
+            QStringLiteral("O'型"));
     }
 };
 
