@@ -74,6 +74,10 @@ xdotool mousemove --window "$main" 291 169 click 1
 shot current-page 1.5
 xdotool mousemove --window "$main" 446 588 click 1
 shot current-member
+# The mobile members' group and its student list.
+xdotool mousemove --window "$main" 455 75 click 1
+xdotool mousemove --window "$main" 62 271 click 1
+shot mobile-members 1.5
 xdotool key ctrl+q
 box=$(window "退出系统")
 shot message-box

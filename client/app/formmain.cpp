@@ -549,6 +549,7 @@ void TFormMain::onGroupOpened(int group) {
 void TFormMain::onGroupClosed(int group) {
     if (group != RzGroupLD) {
         m_panelWork->hide();
+        m_statusRecCount->clear(); // no list is shown
         m_workArea->update();
     }
 }
