@@ -6,6 +6,7 @@
 #include "data/services.h"
 #include "dlgjiansaody.h"
 #include "frames/appicons.h"
+#include "frames/frozentable.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -80,7 +81,7 @@ const MobilePopulation& staffMobiles() {
 TFrameLD::TFrameLD(TDM& dm, const MobilePopulation& population, QWidget* parent)
     : TFrameBasic(parent), execDialog([](QDialog& dialog) { return dialog.exec(); }),
       execStatement([&dm](const QString& statement) { dm.ExecSQL(dm.CDS_Temp(), statement); }), m_dm(dm),
-      m_population(population), m_grid(new QTableView(this)) {
+      m_population(population), m_grid(new FrozenColumnsTable(2, this)) {
     setObjectName(population.tag == 61 ? QStringLiteral("FrameLD_XS") : QStringLiteral("FrameLD_ZG"));
     auto* bar = new QToolBar(this);
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -94,6 +95,7 @@ TFrameLD::TFrameLD(TDM& dm, const MobilePopulation& population, QWidget* parent)
     connect(actDelete, &QAction::triggered, this, [this] { runAction([this] { decrease(); }); });
     connect(actExport, &QAction::triggered, this, [this] { runAction([this] { exportList(); }); });
 
+    // The grid's number and name columns stay in view while it scrolls sideways.
     m_grid->setObjectName(QStringLiteral("grid"));
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);

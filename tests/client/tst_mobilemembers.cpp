@@ -108,6 +108,12 @@ private slots:
         QCOMPARE(frame.title(), QString::fromUtf8(population(staff).title).arg(mobiles));
         QVERIFY(frame.actDelete->isEnabled());
         QCOMPARE(frame.grid()->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("党支部"));
+        // Number and name stay in view: the overlay shows exactly those two.
+        auto* frozen = frame.grid()->findChild<QTableView*>(QStringLiteral("frozenColumns"));
+        QVERIFY(frozen);
+        QCOMPARE(frozen->width(), frame.grid()->columnWidth(0) + frame.grid()->columnWidth(1));
+        for (int c = 0; c < frozen->model()->columnCount(); ++c)
+            QCOMPARE(frozen->isColumnHidden(c), c >= 2);
         QVERIFY(!frame.grid()->model()->index(0, 2).data().toString().isEmpty());
 
         frame.grid()->setCurrentIndex(frame.grid()->model()->index(0, 0));
