@@ -119,6 +119,11 @@ bool TDlgLogin::check() {
     case LoginResult::Disabled:
         ShowWarning(QStringLiteral("登录信息正确，但目前该帐号被禁用，不能登录到系统。\n\n请与管理员联系"));
         return false;
+    case LoginResult::Throttled:
+        ShowWarning(
+            QStringLiteral("登录失败的次数太多，为防止口令被猜测，服务器暂停接受该用户名或本机的登录。\n\n"
+                           "请一分钟后再试。"));
+        return false;
     case LoginResult::Ok:
         break;
     }

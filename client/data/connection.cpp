@@ -62,6 +62,7 @@ LoginResult ServerConnection::login(const QString& user, const QString& password
     if (result == u"ok") return LoginResult::Ok;
     if (result == u"wrong-password") return LoginResult::WrongPassword;
     if (result == u"disabled") return LoginResult::Disabled;
+    if (result == u"throttled") return LoginResult::Throttled;
     return LoginResult::UnknownUser;
 }
 

@@ -14,7 +14,9 @@ struct ServerAddress {
 // Nothing when the port part is not a port number.
 std::optional<ServerAddress> parseServerAddress(const QString& text);
 
-enum class LoginResult { Ok, UnknownUser, WrongPassword, Disabled };
+// Throttled: too many failed logins for the name or from this computer; the
+// server checks nothing for a minute.
+enum class LoginResult { Ok, UnknownUser, WrongPassword, Disabled, Throttled };
 
 class ServerConnection : public RecordSource {
 public:

@@ -1,5 +1,7 @@
 #include "session.h"
 
+#include "loginthrottle.h"
+
 #include "common/value.h"
 #include "core/providers.h"
 #include "sql/schema.h"
@@ -167,6 +169,12 @@ wire::Message Session::hello(const wire::Message& request) {
 wire::Message Session::doLogin(const wire::Message& request) {
     const QString name = request.body.value(QStringLiteral("user")).toString().trimmed();
     const QString password = request.body.value(QStringLiteral("password")).toString().trimmed();
+    QCborMap body;
+    if (m_throttle && !m_throttle->allows(name, m_peer)) {
+        // Not even checked: a guess during the pause learns nothing.
+        body.insert(QStringLiteral("result"), QStringLiteral("throttled"));
+        return reply(request, QStringLiteral("login"), body);
+    }
     // The password column is readable only by the server's own statements.
     db::QueryResult r = m_db->run(
         *m_translator.translate(
@@ -175,18 +183,16 @@ wire::Message Session::doLogin(const wire::Message& request) {
             {true, true}),
         {name});
     if (!r.ok) return errorReply(request, r.error);
-    QCborMap body;
-    if (r.rows.empty()) {
-        body.insert(QStringLiteral("result"), QStringLiteral("unknown-user"));
+    const bool known = !r.rows.empty();
+    if (!known || r.rows.front()[4].toString().trimmed().toUpper() != password.toUpper()) {
+        if (m_throttle) m_throttle->failed(name, m_peer);
+        body.insert(QStringLiteral("result"),
+                    known ? QStringLiteral("wrong-password") : QStringLiteral("unknown-user"));
         return reply(request, QStringLiteral("login"), body);
     }
+    if (m_throttle) m_throttle->succeeded(name);
     const auto& row = r.rows.front();
     const qint64 userId = row[0].toLongLong();
-    const QString stored = row[4].toString();
-    if (stored.trimmed().toUpper() != password.toUpper()) {
-        body.insert(QStringLiteral("result"), QStringLiteral("wrong-password"));
-        return reply(request, QStringLiteral("login"), body);
-    }
     const bool usable = row[2].toBool();
     body.insert(QStringLiteral("result"), usable ? QStringLiteral("ok") : QStringLiteral("disabled"));
     body.insert(QStringLiteral("userId"), userId);

@@ -11,6 +11,7 @@
 
 namespace corvexa::server {
 
+class LoginThrottle;
 class ProviderCatalogue;
 
 struct LoginState {
@@ -32,6 +33,12 @@ public:
     void end();
 
     const LoginState& login() const { return m_login; }
+    // Failed logins are counted, per name and per the client's address, by a
+    // throttle that all sessions of the server share.
+    void setLoginThrottle(LoginThrottle* throttle, const QString& peerAddress) {
+        m_throttle = throttle;
+        m_peer = peerAddress;
+    }
     bool inTransaction() const { return m_inTransaction; }
 
 private:
@@ -54,6 +61,8 @@ private:
     bool m_inTransaction = false;
     LoginState m_login;
     qint64 m_currentUser = -1;
+    LoginThrottle* m_throttle = nullptr;
+    QString m_peer;
 };
 
 wire::Message errorReply(const wire::Message& request, const QString& message);
