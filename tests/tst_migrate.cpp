@@ -1,12 +1,16 @@
 // Moving an office's records from its SQLite file into another database, and
 // back again, keeps every row and every value.
+#include "db/backup.h"
 #include "db/migrate.h"
 #include "db/sqlitedatabase.h"
 #include "demo/demodata.h"
 #include "scratchdatabase.h"
 #include "sql/schema.h"
 
+#include <QThread>
 #include <QtTest>
+#include <atomic>
+#include <thread>
 
 using namespace corvexa;
 
@@ -131,6 +135,82 @@ private slots:
             "Insert into Sys_SQL (TempType,TempName,SQLText,UserID) VALUES ('XS','新模板','Select 2',1)")));
         QVERIFY2(r.ok, qPrintable(r.error));
         QCOMPARE(target->lastInsertId(), qint64(4));
+    }
+
+    // A backup taken while another connection keeps entering members (each
+    // record and its current row in one transaction) shows one moment: every
+    // member in it has his current row; its serials go on after the highest.
+    void backupWhileWriting() {
+        test::ScratchDatabase scratch;
+        auto source = scratch.open();
+        QVERIFY2(source, qPrintable(scratch.error()));
+        QString error;
+        QVERIFY2(demo::populate(*source, {0, QDate(2026, 7, 10)}, &error), qPrintable(error));
+
+        std::atomic<bool> stop = false;
+        std::atomic<int> written = 0;
+        QString writerError;
+        std::thread writer([&] {
+            auto db = db::openDatabase(scratch.url(), &writerError);
+            if (!db) return;
+            sql::Translator t(sql::Schema::standard(), db->backend());
+            for (int i = 0; !stop && i < 100000; ++i) {
+                const QString id = QStringLiteral("X01-8%1").arg(i, 5, 10, QLatin1Char('0'));
+                bool ok = db->beginTransaction(&writerError);
+                ok = ok && db->run(*t.translate(QStringLiteral("Insert into Stud_DYInfo (DY_ID,Name) "
+                                                               "VALUES ('%1','备份%2')")
+                                                    .arg(id)
+                                                    .arg(i)))
+                               .ok;
+                ok = ok &&
+                     db->run(*t.translate(QStringLiteral("Insert into Stud_XianYou (DY_ID,DZZ_ID,DZB_ID) "
+                                                         "VALUES ('%1','01','S01-0001')")
+                                              .arg(id)))
+                         .ok;
+                ok = ok && db->exec(QStringLiteral("COMMIT"), &writerError);
+                if (!ok) {
+                    if (writerError.isEmpty()) writerError = QStringLiteral("insert failed at %1").arg(i);
+                    return;
+                }
+                ++written;
+            }
+        });
+        while (written < 20)
+            QThread::msleep(5);
+        const QString file = m_dir.filePath(QStringLiteral("backup-%1.sqlite").arg(int(test::backend())));
+        const bool backedUp = db::backupDatabase(scratch.url(), file, &error);
+        const int before = written;
+        QThread::msleep(50);
+        stop = true;
+        writer.join();
+        QVERIFY2(writerError.isEmpty(), qPrintable(writerError));
+        QVERIFY2(backedUp, qPrintable(error));
+        QVERIFY2(written > before, "the writer went on during the backup");
+        QVERIFY(!QFile::exists(file + QStringLiteral(".part")));
+
+        db::SqliteDatabase copy;
+        QVERIFY(copy.open(file));
+        sql::Translator t(sql::Schema::standard(), copy.backend());
+        auto scalar = [&](const QString& query) {
+            const db::QueryResult r = copy.run(*t.translate(query));
+            return r.ok && !r.rows.empty() ? r.rows[0][0].toLongLong() : -1;
+        };
+        const qint64 members =
+            scalar(QStringLiteral("Select Count(*) from Stud_DYInfo where DY_ID like 'X01-8%'"));
+        QVERIFY(members >= 20);
+        QVERIFY(members < written);
+        QCOMPARE(scalar(QStringLiteral("Select Count(*) from Stud_DYInfo A, Stud_XianYou B "
+                                       "where A.DY_ID=B.DY_ID and A.DY_ID like 'X01-8%'")),
+                 members);
+        const qint64 highest = scalar(QStringLiteral("Select Max(SN) from Stud_XianYou"));
+        QVERIFY(copy.run(*t.translate(QStringLiteral("Insert into Stud_XianYou (DY_ID,DZZ_ID,DZB_ID) "
+                                                     "VALUES ('X01-799999','01','S01-0001')")))
+                    .ok);
+        QVERIFY(copy.lastInsertId() > highest);
+
+        // An existing file is never overwritten.
+        QVERIFY(!db::backupDatabase(scratch.url(), file, &error));
+        QVERIFY2(error.contains(QStringLiteral("已存在")), qPrintable(error));
     }
 };
 

@@ -2,7 +2,9 @@
 //   corvexa-server [--db URL] [--listen ADDRESS] [--port 211]
 //   corvexa-server init --db URL [--demo] [--demo-scale N]
 //   corvexa-server migrate --from URL --to URL
+//   corvexa-server backup --db URL --to FILE
 // URL is sqlite:PATH or postgresql://user@host:port/database.
+#include "db/backup.h"
 #include "db/migrate.h"
 #include "demo/demodata.h"
 #include "net/tcpserver.h"
@@ -101,15 +103,18 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Corvexa application server."));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("command"),
-                                 QStringLiteral("init: create the database and exit; "
-                                                "migrate: copy --from into an empty --to and exit."));
+    parser.addPositionalArgument(
+        QStringLiteral("command"),
+        QStringLiteral("init: create the database and exit; "
+                       "migrate: copy --from into an empty --to and exit; "
+                       "backup: copy --db into a new SQLite file --to while it is in use."));
     QCommandLineOption dbOption(QStringLiteral("db"),
                                 QStringLiteral("Database: sqlite:PATH or postgresql://user@host:port/db."),
                                 QStringLiteral("url"), QStringLiteral("sqlite:corvexa.sqlite"));
     QCommandLineOption fromOption(QStringLiteral("from"), QStringLiteral("migrate: the database to copy."),
                                   QStringLiteral("url"));
-    QCommandLineOption toOption(QStringLiteral("to"), QStringLiteral("migrate: the new, empty database."),
+    QCommandLineOption toOption(QStringLiteral("to"),
+                                QStringLiteral("migrate: the new, empty database; backup: the new file."),
                                 QStringLiteral("url"));
     QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("TCP port (211)."),
                                   QStringLiteral("port"), QStringLiteral("211"));
@@ -133,11 +138,24 @@ int main(int argc, char** argv) {
         return migrate(parser.value(fromOption), parser.value(toOption));
     }
     const QString url = parser.value(dbOption);
+    if (command == u"backup") {
+        if (!parser.isSet(toOption)) {
+            qCritical("backup needs --to FILE");
+            return 2;
+        }
+        QString error;
+        if (!db::backupDatabase(url, parser.value(toOption), &error)) {
+            qCritical("backup failed, no file was written: %s", qPrintable(error));
+            return 1;
+        }
+        qInfo("%s copied into %s", qPrintable(url), qPrintable(parser.value(toOption)));
+        return 0;
+    }
     if (command == u"init")
         return init(url, parser.isSet(demoOption) || parser.isSet(scaleOption),
                     parser.value(scaleOption).toInt());
     if (!command.isEmpty()) {
-        qCritical("unknown command %s (init or migrate)", qPrintable(command));
+        qCritical("unknown command %s (init, migrate or backup)", qPrintable(command));
         return 2;
     }
     auto database = openWithSchema(url);
