@@ -71,7 +71,7 @@ QStringList column(const wire::Message& rows, const QString& name) {
 } // namespace
 
 // Starts corvexa-server on a free loopback port; false when it does not listen.
-bool startServer(QProcess& server, const QString& url, quint16& port) {
+bool startServer(QProcess& server, const QString& url, quint16& port, const QStringList& more = {}) {
     QTcpServer probe;
     if (!probe.listen(QHostAddress::LocalHost, 0)) return false;
     port = probe.serverPort();
@@ -80,8 +80,9 @@ bool startServer(QProcess& server, const QString& url, quint16& port) {
     // A test that crashes takes its server with it, so nothing keeps ctest waiting.
     server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     server.start(QCoreApplication::applicationDirPath() + QStringLiteral("/corvexa-server"),
-                 {QStringLiteral("--db"), url, QStringLiteral("--listen"), QStringLiteral("127.0.0.1"),
-                  QStringLiteral("--port"), QString::number(port)});
+                 QStringList{QStringLiteral("--db"), url, QStringLiteral("--listen"),
+                             QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QString::number(port)} +
+                     more);
     if (!server.waitForStarted()) return false;
     for (int i = 0; i < 100; ++i) {
         QTcpSocket s;
@@ -127,7 +128,10 @@ private slots:
                 QVERIFY2(res.ok, qPrintable(res.error));
             }
         }
-        QVERIFY2(startServer(m_server, m_scratch.url(), m_port), "server did not start listening");
+        // The login tests fail on purpose more often than the throttle lets them.
+        QVERIFY2(startServer(m_server, m_scratch.url(), m_port,
+                             {QStringLiteral("--login-failures"), QStringLiteral("0")}),
+                 "server did not start listening");
     }
 
     void cleanupTestCase() {
@@ -470,6 +474,29 @@ private slots:
                         QStringLiteral("ZB_ID"))
                      .size(),
                  2);
+    }
+
+    // Five wrong passwords within the minute: the next attempt for that name
+    // is refused unchecked, also with the right password and from another
+    // connection; then every name is refused from this address.
+    void failedLoginsPause() {
+        QProcess server;
+        quint16 port = 0;
+        QVERIFY(startServer(server, m_scratch.url(), port));
+        for (int i = 0; i < 5; ++i) {
+            Client c;
+            QVERIFY(c.connectTo(port) && c.hello());
+            QCOMPARE(c.login(QStringLiteral("other"), QStringLiteral("guess%1").arg(i)),
+                     QStringLiteral("wrong-password"));
+        }
+        Client again;
+        QVERIFY(again.connectTo(port) && again.hello());
+        QCOMPARE(again.login(QStringLiteral("other"), QStringLiteral("demo")), QStringLiteral("throttled"));
+        QCOMPARE(again.login(QStringLiteral("admin"), QStringLiteral("secret")), QStringLiteral("throttled"));
+        QCOMPARE(again.open(QStringLiteral("DSP_XS_DZB"), params({{"ADZZ_ID", "05"}})).kind,
+                 QStringLiteral("error"));
+        server.terminate();
+        server.waitForFinished();
     }
 };
 

@@ -1,6 +1,7 @@
 #include "tcpserver.h"
 
 #include "common/wire.h"
+#include "core/loginthrottle.h"
 #include "core/session.h"
 #include "db/database.h"
 
@@ -14,8 +15,9 @@ namespace {
 // Lives in the connection's thread: reads frames, answers them in order.
 class Connection : public QObject {
 public:
-    Connection(qintptr descriptor, quint64 id, const ServerConfig& config, sql::Translator& translator)
-        : m_descriptor(descriptor), m_id(id), m_config(config), m_translator(translator) {}
+    Connection(qintptr descriptor, quint64 id, const ServerConfig& config, sql::Translator& translator,
+               LoginThrottle& logins)
+        : m_descriptor(descriptor), m_id(id), m_config(config), m_translator(translator), m_logins(logins) {}
 
     void start() {
         m_socket = new QTcpSocket(this);
@@ -29,6 +31,7 @@ public:
         std::unique_ptr<db::Database> db = db::openDatabase(m_config.databaseUrl, &error);
         if (db) {
             m_session = std::make_unique<Session>(std::move(db), m_translator);
+            if (m_config.loginFailures > 0) m_session->setLoginThrottle(&m_logins, m_peer);
             qInfo("connection %llu from %s opened", m_id, qPrintable(m_peer));
         } else {
             // The client is told why before the connection closes (a database
@@ -100,6 +103,7 @@ private:
     quint64 m_id;
     ServerConfig m_config;
     sql::Translator& m_translator;
+    LoginThrottle& m_logins;
     QTcpSocket* m_socket = nullptr;
     QString m_peer;
     wire::FrameDecoder m_decoder;
@@ -111,11 +115,12 @@ private:
 } // namespace
 
 TcpServer::TcpServer(const ServerConfig& config, sql::Translator& translator, QObject* parent)
-    : QTcpServer(parent), m_config(config), m_translator(translator) {}
+    : QTcpServer(parent), m_config(config), m_translator(translator),
+      m_logins({}, qMax(1, config.loginFailures)) {}
 
 void TcpServer::incomingConnection(qintptr socketDescriptor) {
     auto* thread = new QThread;
-    auto* connection = new Connection(socketDescriptor, m_nextConnection++, m_config, m_translator);
+    auto* connection = new Connection(socketDescriptor, m_nextConnection++, m_config, m_translator, m_logins);
     connection->moveToThread(thread);
     connect(thread, &QThread::started, connection, [connection] { connection->start(); });
     connect(thread, &QThread::finished, connection, &QObject::deleteLater);

@@ -126,7 +126,13 @@ int main(int argc, char** argv) {
         QStringLiteral("demo-scale"),
         QStringLiteral("init: demo records with N current student members (benchmarks)."),
         QStringLiteral("N"), QStringLiteral("0"));
-    parser.addOptions({dbOption, fromOption, toOption, portOption, listenOption, demoOption, scaleOption});
+    QCommandLineOption failuresOption(
+        QStringLiteral("login-failures"),
+        QStringLiteral("Failed logins within a minute that pause a login name or address for a minute "
+                       "(5; 0: never)."),
+        QStringLiteral("N"), QStringLiteral("5"));
+    parser.addOptions(
+        {dbOption, fromOption, toOption, portOption, listenOption, demoOption, scaleOption, failuresOption});
     parser.process(app);
 
     const QString command = parser.positionalArguments().value(0);
@@ -164,8 +170,11 @@ int main(int argc, char** argv) {
     config.databaseUrl = url;
     bool ok = false;
     config.port = quint16(parser.value(portOption).toUInt(&ok));
-    if (!ok || !config.address.setAddress(parser.value(listenOption))) {
-        qCritical("bad --port or --listen");
+    bool failuresOk = false;
+    config.loginFailures = parser.value(failuresOption).toInt(&failuresOk);
+    if (!ok || !failuresOk || config.loginFailures < 0 ||
+        !config.address.setAddress(parser.value(listenOption))) {
+        qCritical("bad --port, --listen or --login-failures");
         return 2;
     }
     sql::Translator translator(sql::Schema::standard(), database->backend());

@@ -85,7 +85,9 @@ bool ServerFixture::start(const QStringList& statements, QString* error, int dem
     m_server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_server.start(QCoreApplication::applicationDirPath() + QStringLiteral("/corvexa-server"),
                    {QStringLiteral("--db"), QStringLiteral("sqlite:") + m_path, QStringLiteral("--listen"),
-                    QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QString::number(m_port)});
+                    QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QString::number(m_port),
+                    // The screens' tests try wrong logins on purpose, more than five a minute.
+                    QStringLiteral("--login-failures"), QStringLiteral("0")});
     if (!m_server.waitForStarted()) {
         *error = m_server.errorString();
         return false;
