@@ -6,7 +6,9 @@
 #include "sql/schema.h"
 
 #include <QRegularExpression>
+#include <chrono>
 #include <sqlite3.h>
+#include <thread>
 
 namespace corvexa::db {
 namespace {
@@ -45,6 +47,17 @@ void fnDateText(sqlite3_context* ctx, int, sqlite3_value** argv) {
     }
     QByteArray out = dates::toStorageText(*parsed).toUtf8();
     sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+}
+
+// Waits for another connection's lock. SQLite's own busy handler sleeps up
+// to 100 ms at a time, long after a writer (which holds the lock for about a
+// millisecond) is done; under many sessions that made the slowest requests.
+// Short sleeps instead, for about the same 10 s in all.
+int waitForLock(void*, int attempt) {
+    constexpr int kAttempts = 10000;
+    if (attempt >= kAttempts) return 0;
+    std::this_thread::sleep_for(std::chrono::microseconds(attempt < 20 ? 100 : 1000));
+    return 1;
 }
 
 // The database's message, with a width check said the way users read it.
@@ -148,9 +161,10 @@ bool SqliteDatabase::open(const QString& path, QString* error) {
                                fnDateText, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(m_db, "cx_getdate", 0, SQLITE_UTF8, static_cast<Database*>(this), fnGetDate,
                                nullptr, nullptr, nullptr);
-    sqlite3_busy_timeout(m_db, 10000);
+    sqlite3_busy_handler(m_db, waitForLock, nullptr);
     exec(QStringLiteral("PRAGMA foreign_keys = ON"));
     exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+    exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
     return true;
 }
 
