@@ -164,7 +164,6 @@ bool SqliteDatabase::open(const QString& path, QString* error) {
     sqlite3_busy_handler(m_db, waitForLock, nullptr);
     exec(QStringLiteral("PRAGMA foreign_keys = ON"));
     exec(QStringLiteral("PRAGMA journal_mode = WAL"));
-    exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
     return true;
 }
 
