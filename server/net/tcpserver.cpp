@@ -14,9 +14,8 @@ namespace {
 // Lives in the connection's thread: reads frames, answers them in order.
 class Connection : public QObject {
 public:
-    Connection(qintptr descriptor, quint64 id, const ServerConfig& config, sql::Translator& translator,
-               RequestGate& gate)
-        : m_descriptor(descriptor), m_id(id), m_config(config), m_translator(translator), m_gate(gate) {}
+    Connection(qintptr descriptor, quint64 id, const ServerConfig& config, sql::Translator& translator)
+        : m_descriptor(descriptor), m_id(id), m_config(config), m_translator(translator) {}
 
     void start() {
         m_socket = new QTcpSocket(this);
@@ -64,15 +63,10 @@ private:
             timer.start();
             // Leading parts of a large answer leave at once; the client decodes
             // them while the statement is still read.
-            // A session inside a transaction may hold locks that requests in
-            // the gate wait for, so it never queues behind them.
-            const bool gated = !m_session->inTransaction();
-            if (gated) m_gate.enter();
             const Answer reply = m_session->handle(request, [this](const QByteArray& part) {
                 m_socket->write(part);
                 m_socket->flush();
             });
-            if (gated) m_gate.leave();
             const wire::Message& answer = reply.message;
             if (request.kind == u"login")
                 qInfo("connection %llu: login %s: %s", m_id,
@@ -112,7 +106,6 @@ private:
     quint64 m_id;
     ServerConfig m_config;
     sql::Translator& m_translator;
-    RequestGate& m_gate;
     QTcpSocket* m_socket = nullptr;
     QString m_peer;
     wire::FrameDecoder m_decoder;
@@ -124,12 +117,11 @@ private:
 } // namespace
 
 TcpServer::TcpServer(const ServerConfig& config, sql::Translator& translator, QObject* parent)
-    : QTcpServer(parent), m_config(config), m_translator(translator),
-      m_gate(config.runningRequests > 0 ? config.runningRequests : 2 * QThread::idealThreadCount()) {}
+    : QTcpServer(parent), m_config(config), m_translator(translator) {}
 
 void TcpServer::incomingConnection(qintptr socketDescriptor) {
     auto* thread = new QThread;
-    auto* connection = new Connection(socketDescriptor, m_nextConnection++, m_config, m_translator, m_gate);
+    auto* connection = new Connection(socketDescriptor, m_nextConnection++, m_config, m_translator);
     connection->moveToThread(thread);
     connect(thread, &QThread::started, connection, [connection] { connection->start(); });
     connect(thread, &QThread::finished, connection, &QObject::deleteLater);

@@ -1,7 +1,6 @@
 #pragma once
 // Accepts connections; each one runs in its own thread with its own session and
 // database connection, so a slow or broken client holds up nobody else.
-#include "net/requestgate.h"
 #include "sql/translator.h"
 
 #include <QHostAddress>
@@ -13,8 +12,6 @@ struct ServerConfig {
     QString databaseUrl; // sqlite:PATH
     QHostAddress address = QHostAddress::Any;
     quint16 port = 211;
-    // Requests that run at once (see RequestGate); 0: two per processor.
-    int runningRequests = 0;
 };
 
 class TcpServer : public QTcpServer {
@@ -28,7 +25,6 @@ protected:
 private:
     ServerConfig m_config;
     sql::Translator& m_translator;
-    RequestGate m_gate;
     quint64 m_nextConnection = 1;
 };
 
