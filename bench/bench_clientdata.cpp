@@ -1,11 +1,14 @@
 // Client data-core benchmark, run by hand: the organization-wide current
 // student members (about 20,000 rows by default) read through the record-set
-// layer and shown, timed in three steps:
+// layer and shown, timed in steps:
 //   wire    request sent until the last byte of the answer is in (the
 //           server's query and encoding included),
-//   decode  frame parsed and its rows typed into the record set,
+//   decode  the answer's frames parsed and their rows typed into the record set,
+//   open    both as the program does them: the connection decodes each part of
+//           the answer while the server still sends the rest,
 //   fill    every cell's display text of a list (item model), and a list view
 //           filled with items as the member frames do.
+// The figures are printed as one table beside their targets.
 // Usage: bench_clientdata [rows]
 #include "data/catalogue.h"
 #include "data/connection.h"
@@ -48,6 +51,26 @@ bool writeDemo(const QString& path, int scale) {
         return false;
     }
     return true;
+}
+
+// The bytes of one answer, its parts included: frames are read until one
+// that is not a part (whose payload begins {"kind": "part", ...}).
+QByteArray answerBytes(QTcpSocket& socket) {
+    static const QByteArray partStart = QByteArray("\xa3\x64kind\x64") + wire::kPartKind.data();
+    QByteArray received;
+    qsizetype frameStart = 0;
+    for (;;) {
+        while (received.size() - frameStart >= wire::kHeaderBytes) {
+            const qsizetype end =
+                frameStart + wire::kHeaderBytes + qFromBigEndian<quint32>(received.constData() + frameStart);
+            if (received.size() < end) break;
+            const bool part = received.mid(frameStart + wire::kHeaderBytes, partStart.size()) == partStart;
+            if (!part) return received;
+            frameStart = end;
+        }
+        if (!socket.waitForReadyRead(60000)) return {};
+        received += socket.readAll();
+    }
 }
 
 } // namespace
@@ -104,7 +127,7 @@ int main(int argc, char** argv) {
     params.insert(QStringLiteral("ADZZ_ID"), QStringLiteral("01"));
 
     const int repeats = 5;
-    double wireMs = 1e300, decodeMs = 1e300, modelMs = 1e300, listMs = 1e300;
+    double wireMs = 1e300, decodeMs = 1e300, openMs = 1e300, modelMs = 1e300, listMs = 1e300;
     qsizetype bytes = 0;
     int rows = 0;
     QElapsedTimer timer;
@@ -120,16 +143,10 @@ int main(int argc, char** argv) {
         timer.restart();
         socket.write(wire::encodeFrame({QStringLiteral("open"), 1000 + i, body}));
         socket.flush();
-        QByteArray received;
-        qsizetype expected = -1;
-        while (expected < 0 || received.size() < expected) {
-            if (!socket.waitForReadyRead(60000)) {
-                fprintf(stderr, "no answer\n");
-                return 1;
-            }
-            received += socket.readAll();
-            if (expected < 0 && received.size() >= wire::kHeaderBytes)
-                expected = wire::kHeaderBytes + qFromBigEndian<quint32>(received.constData());
+        const QByteArray received = answerBytes(socket);
+        if (received.isEmpty()) {
+            fprintf(stderr, "no answer\n");
+            return 1;
         }
         wireMs = std::min(wireMs, timer.nsecsElapsed() / 1e6);
         bytes = received.size();
@@ -138,13 +155,21 @@ int main(int argc, char** argv) {
         wire::FrameDecoder decoder;
         decoder.feed(received);
         wire::Message answer;
-        std::optional<wire::RowSet> streamed;
-        if (!decoder.next(answer, streamed)) {
-            fprintf(stderr, "bad frame: %s\n", qPrintable(decoder.errorText()));
-            return 1;
+        std::optional<wire::RowSet> gathered;
+        for (;;) {
+            std::optional<wire::RowSet> part;
+            if (!decoder.next(answer, part) || !part || !wire::appendPart(gathered, std::move(*part))) {
+                fprintf(stderr, "bad frame: %s\n", qPrintable(decoder.errorText()));
+                return 1;
+            }
+            if (answer.kind != wire::kPartKind) break;
         }
-        members.load(ServerConnection::decodeRows(answer, std::move(streamed)));
+        members.load(ServerConnection::decodeRows(answer, std::move(gathered)));
         decodeMs = std::min(decodeMs, timer.nsecsElapsed() / 1e6);
+
+        timer.restart();
+        members.load(connection.open(QStringLiteral("DSP_XSXY_ALL"), params, {}));
+        openMs = std::min(openMs, timer.nsecsElapsed() / 1e6);
         rows = members.rowCount();
 
         timer.restart();
@@ -170,15 +195,18 @@ int main(int argc, char** argv) {
         list.addTopLevelItems(items);
         listMs = std::min(listMs, timer.nsecsElapsed() / 1e6);
     }
-    printf("CDS_XSXY_ALL: %d rows, %d fields (%lld bytes on the wire), best of %d\n", rows,
-           members.fieldCount(), qlonglong(bytes), repeats);
-    printf("  wire    %8.1f ms  request until the last byte is in (server query and encoding included)\n",
-           wireMs);
-    printf("  decode  %8.1f ms  frame parsed, rows typed into the record set\n", decodeMs);
-    printf("  fill    %8.1f ms  display text of %d cells through the item model (age and branch name "
-           "included)\n",
-           modelMs, rows * model.columnCount());
-    printf("  list    %8.1f ms  a list view filled with %d items\n", listMs, rows);
+    printf("\n| Figure (best of %d) | SQLite | Target |\n|---|---|---|\n", repeats);
+    printf("| CDS_XSXY_ALL, %d rows x %d fields, %lld bytes: wire | %.1f ms | |\n", rows,
+           members.fieldCount(), qlonglong(bytes), wireMs);
+    printf("| decode into the record set | %.1f ms | |\n", decodeMs);
+    printf("| wire + decode as the program reads it (parts decoded while the rest comes) | %.1f ms | as "
+           "small as "
+           "possible |\n",
+           openMs);
+    printf("| fill: display text of %d cells through the item model | %.1f ms | |\n",
+           rows * model.columnCount(), modelMs);
+    printf("| list: a list view filled with %d items | %.1f ms | |\n", rows, listMs);
+    printf("| end to end (open + fill + list) | %.1f ms | <= 300 ms |\n", openMs + modelMs + listMs);
     server.terminate();
     server.waitForFinished(5000);
     return 0;

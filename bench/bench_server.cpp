@@ -1,11 +1,15 @@
 // Server benchmarks, run by hand:
 //   1. the organization-wide current-member set at --scale rows (default 20000),
-//      fetched over loopback against the same statement run directly;
+//      fetched over loopback and read into rows as the desktop program does,
+//      against the same statement run directly;
 //   2. N concurrent sessions (default 100) doing keep-alives and queries:
-//      errors and latency percentiles.
-// Usage: bench_server [scale] [sessions] [rounds] [database URL]
-// Without a URL the records go into a temporary SQLite file; a URL such as
-// postgresql://user@host:port/db must name an empty database.
+//      errors and latency percentiles;
+//   3. H sessions (default 400) held open at once, each logged in and asking
+//      once while all the others are connected: errors.
+// The figures are printed as one table beside their targets.
+// Usage: bench_server [scale] [sessions] [rounds] [database URL] [held sessions]
+// Without a URL (or with "-") the records go into a temporary SQLite file; a
+// URL such as postgresql://user@host:port/db must name an empty database.
 #include "common/blockingclient.h"
 #include "common/wire.h"
 #include "core/providers.h"
@@ -22,6 +26,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 using namespace corvexa;
@@ -40,7 +45,37 @@ struct Client : wire::BlockingClient {
         params.insert(QStringLiteral("ADZZ_ID"), QStringLiteral("01"));
         return BlockingClient::open(provider, params, command);
     }
+    // Rows read straight from the frames, as the desktop program reads them.
+    qsizetype openRows(const QString& provider) {
+        QCborMap body, params;
+        params.insert(QStringLiteral("ADZZ_ID"), QStringLiteral("01"));
+        body.insert(QStringLiteral("provider"), provider);
+        body.insert(QStringLiteral("params"), params);
+        std::optional<wire::RowSet> rows;
+        const wire::Message answer = request(QStringLiteral("open"), body, rows);
+        return answer.kind == u"rows" && rows ? rows->rows.size() : -1;
+    }
 };
+
+// Sessions that connect and log in, wait until all are in, then ask once.
+int heldSessionErrors(quint16 port, int count) {
+    std::atomic<int> errors{0}, ready{0};
+    std::vector<std::thread> threads;
+    for (int s = 0; s < count; ++s) {
+        threads.emplace_back([&] {
+            Client c;
+            const bool in = c.connectTo(port) && c.login();
+            if (!in) ++errors;
+            ++ready;
+            while (ready.load() < count)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (in && c.open(QStringLiteral("DSP_XS_DZB")).kind != u"rows") ++errors;
+        });
+    }
+    for (auto& th : threads)
+        th.join();
+    return errors.load();
+}
 
 double percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0;
@@ -56,8 +91,10 @@ int main(int argc, char** argv) {
     const int sessions = argc > 2 ? atoi(argv[2]) : 100;
     const int rounds = argc > 3 ? atoi(argv[3]) : 20;
     QTemporaryDir dir;
-    const QString url = argc > 4 ? QString::fromLocal8Bit(argv[4])
+    const bool givenUrl = argc > 4 && strcmp(argv[4], "-") != 0;
+    const QString url = givenUrl ? QString::fromLocal8Bit(argv[4])
                                  : QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("bench.sqlite"));
+    const int held = argc > 5 ? atoi(argv[5]) : 400;
     {
         QString error;
         QElapsedTimer t;
@@ -107,13 +144,13 @@ int main(int argc, char** argv) {
     qsizetype wireRows = 0;
     for (int i = 0; i < repeats; ++i) {
         timer.restart();
-        auto answer = client.open(QStringLiteral("DSP_XSXY_ALL"));
-        auto set = wire::decodeRowSet(answer.body.value(QStringLiteral("rows")));
+        wireRows = client.openRows(QStringLiteral("DSP_XSXY_ALL"));
         wireMs = std::min(wireMs, timer.nsecsElapsed() / 1e6);
-        wireRows = set ? set->rows.size() : -1;
     }
-    printf("DSP_XSXY_ALL: %zu rows directly in %.1f ms; %lld rows over loopback in %.1f ms; ratio %.2f\n",
-           rows, directMs, qlonglong(wireRows), wireMs, wireMs / directMs);
+    if (wireRows != qsizetype(rows)) {
+        fprintf(stderr, "the server sent %lld rows, the statement gives %zu\n", qlonglong(wireRows), rows);
+        return 1;
+    }
 
     // 2. Concurrent sessions.
     std::atomic<int> errors{0};
@@ -150,12 +187,21 @@ int main(int argc, char** argv) {
     std::vector<double> all;
     for (const auto& l : latencies)
         all.insert(all.end(), l.begin(), l.end());
-    printf("%d sessions x %d rounds (keep-alive + query): %zu requests in %lld ms, %d errors; latency ms p50 "
-           "%.2f "
-           "p90 %.2f p99 %.2f max %.2f\n",
-           sessions, rounds, all.size(), timer.elapsed(), errors.load(), percentile(all, 0.5),
-           percentile(all, 0.9), percentile(all, 0.99), percentile(all, 1.0));
+    const qint64 concurrentMs = timer.elapsed();
+    const int heldErrors = held > 0 ? heldSessionErrors(port, held) : 0;
     server.terminate();
     server.waitForFinished(5000);
-    return errors.load() == 0 ? 0 : 1;
+
+    const char* backend = direct->backend() == sql::Backend::PostgreSQL ? "PostgreSQL" : "SQLite";
+    printf("\n| Figure | %s | Target |\n|---|---|---|\n", backend);
+    printf(
+        "| DSP_XSXY_ALL, %zu rows x %zu fields: over loopback / direct | %.2f (%.1f / %.1f ms, best of %d) "
+        "| <= 1.5 |\n",
+        rows, t->columns.size(), wireMs / directMs, wireMs, directMs, repeats);
+    printf("| %d sessions x %d rounds (keep-alive + query): p99 | %.1f ms (p50 %.1f, p90 %.1f, max %.1f; %zu "
+           "requests in %lld ms), %d errors | <= 50 ms, 0 errors |\n",
+           sessions, rounds, percentile(all, 0.99), percentile(all, 0.5), percentile(all, 0.9),
+           percentile(all, 1.0), all.size(), concurrentMs, errors.load());
+    if (held > 0) printf("| %d sessions held at once | %d errors | 0 errors |\n", held, heldErrors);
+    return errors.load() == 0 && heldErrors == 0 ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 #include "blockingclient.h"
 
+#include "common/answerparts.h"
+
 namespace corvexa::wire {
 
 bool BlockingClient::connectTo(const QString& host, quint16 port) {
@@ -35,17 +37,34 @@ Message BlockingClient::exchange(const QString& kind, const QCborMap& body, std:
         return brokenAnswer(QStringLiteral("没有与服务器的连接"));
     m_socket.write(encodeFrame({kind, m_id, body}));
     m_socket.flush();
-    Message answer;
-    while (!(rows ? m_decoder.next(answer, *rows) : m_decoder.next(answer))) {
-        if (m_decoder.hasError()) return brokenAnswer(m_decoder.errorText());
-        if (!m_socket.waitForReadyRead(m_timeoutMs)) {
-            return brokenAnswer(m_socket.error() == QAbstractSocket::SocketTimeoutError
-                                    ? QStringLiteral("服务器在 %1 秒内没有应答").arg(m_timeoutMs / 1000.0)
-                                    : m_socket.errorString());
+    // Parts of a large row set are decoded as they come, while the server
+    // still reads the rest.
+    AnswerParts parts(m_id);
+    qsizetype received = 0;
+    for (;;) {
+        Message answer;
+        while (!(rows ? m_decoder.next(answer, *rows) : m_decoder.next(answer))) {
+            if (m_decoder.hasError()) return brokenAnswer(m_decoder.errorText());
+            if (!m_socket.waitForReadyRead(m_timeoutMs)) {
+                return brokenAnswer(m_socket.error() == QAbstractSocket::SocketTimeoutError
+                                        ? QStringLiteral("服务器在 %1 秒内没有应答").arg(m_timeoutMs / 1000.0)
+                                        : m_socket.errorString());
+            }
+            const QByteArray bytes = m_socket.readAll();
+            received += bytes.size();
+            if (received > kMaxAnswerBytes)
+                return brokenAnswer(QStringLiteral("服务器的应答超过 %1 字节").arg(kMaxAnswerBytes));
+            m_decoder.feed(bytes);
         }
-        m_decoder.feed(m_socket.readAll());
+        switch (parts.add(answer, rows)) {
+        case AnswerParts::Step::More:
+            continue;
+        case AnswerParts::Step::Done:
+            return answer;
+        case AnswerParts::Step::Broken:
+            return brokenAnswer(parts.error());
+        }
     }
-    return answer;
 }
 
 bool BlockingClient::hello() {

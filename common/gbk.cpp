@@ -137,8 +137,18 @@ int compareUtf8(const char* a, int lengthA, const char* b, int lengthB) {
     const auto* ea = pa + lengthA;
     const auto* pb = reinterpret_cast<const unsigned char*>(b);
     const auto* eb = pb + lengthB;
-    return compareKeys([&]() -> uint32_t { return pa < ea ? keyOf(nextUtf8(pa, ea)) : 0xFFFFFFFF; },
-                       [&]() -> uint32_t { return pb < eb ? keyOf(nextUtf8(pb, eb)) : 0xFFFFFFFF; });
+    // ASCII, the usual start of keys and codes, compares without the tables:
+    // its sort key is the upper-case letter. This collation orders every text
+    // the server sorts or groups, so it is the hottest loop of many queries.
+    while (pa < ea && pb < eb && *pa < 0x80 && *pb < 0x80) {
+        const auto upper = [](unsigned c) { return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c; };
+        const unsigned ka = upper(*pa++), kb = upper(*pb++);
+        if (ka != kb) return ka < kb ? -1 : 1;
+    }
+    const std::vector<uint32_t>& keys = tables().key;
+    const auto key = [&keys](uint32_t cp) { return cp < 0x10000 ? keys[cp] : 0x10000 + cp; };
+    return compareKeys([&]() -> uint32_t { return pa < ea ? key(nextUtf8(pa, ea)) : 0xFFFFFFFF; },
+                       [&]() -> uint32_t { return pb < eb ? key(nextUtf8(pb, eb)) : 0xFFFFFFFF; });
 }
 
 } // namespace corvexa::gbk

@@ -221,6 +221,19 @@ std::optional<RowSet> decodeRowSet(const QCborValue& cbor, QString* error) {
     return result;
 }
 
+bool appendPart(std::optional<RowSet>& gathered, RowSet&& part) {
+    if (!gathered) {
+        gathered = std::move(part);
+        return true;
+    }
+    if (gathered->columns != part.columns) return false;
+    if (gathered->rows.isEmpty())
+        gathered->rows = std::move(part.rows);
+    else
+        gathered->rows.append(std::move(part.rows));
+    return true;
+}
+
 QByteArray encodeFrame(const Message& message) {
     if (message.kind.isEmpty() || message.requestId < 0) return {};
     QCborMap map;

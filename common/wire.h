@@ -19,6 +19,13 @@
 //              and a reading with another zone is refused. Tag 1 is read as well.
 // Row sets are {"columns": [name...], "types": [type code...], "rows": [[value...]...]}
 // with the codes of Value::Type.
+//
+// A large row set may come in parts (protocol version 2): before the answer's
+// last frame come frames of kind "part" with the request's id and the body
+// {"rows": row set}, each a whole row set with the same columns and types; the
+// answer's own row set then holds the last rows. The receiver appends the parts
+// in order; an "error" answer after parts drops them. All frames of one answer
+// together may carry at most kMaxAnswerBytes.
 #include "common/value.h"
 
 #include <QByteArray>
@@ -30,10 +37,15 @@
 
 namespace corvexa::wire {
 
-inline constexpr int kProtocolVersion = 1;
+// 2: row sets in parts (version 1 sent every answer in one frame).
+inline constexpr int kProtocolVersion = 2;
 inline constexpr qsizetype kHeaderBytes = 4;
 // Largest payload after the length; a longer frame is refused before it is read.
 inline constexpr qsizetype kMaxFrameBytes = 16 * 1024 * 1024;
+// Largest answer, its parts included; a longer one breaks the connection.
+inline constexpr qsizetype kMaxAnswerBytes = 256 * 1024 * 1024;
+// Kind of the frames that carry the leading parts of a row set.
+inline constexpr QLatin1StringView kPartKind{"part"};
 
 struct Message {
     QString kind;
@@ -66,6 +78,9 @@ struct RowSet {
 QCborValue encodeRowSet(const RowSet& rowSet);
 // Every row must have one value per column, each null or of its column's type.
 std::optional<RowSet> decodeRowSet(const QCborValue& cbor, QString* error = nullptr);
+// Appends the rows of a part to those gathered before; false when its columns
+// or types differ from theirs.
+bool appendPart(std::optional<RowSet>& gathered, RowSet&& part);
 
 // Cuts a byte stream into messages. A malformed frame fails the decoder for good:
 // the stream can no longer be trusted to be in step, so the connection is closed.

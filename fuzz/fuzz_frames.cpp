@@ -1,7 +1,9 @@
 // libFuzzer target: any bytes through the frame decoder, fed in two pieces cut
 // where the first byte says, then every field of every message through the
 // value and row-set decoders. What decodes must encode and decode to itself,
-// and row sets read straight from the bytes must equal those of the tree.
+// and row sets read straight from the bytes must equal those of the tree, also
+// when the parts of an answer are joined.
+#include "common/answerparts.h"
 #include "common/wire.h"
 
 #include <QCborArray>
@@ -78,6 +80,51 @@ void compareStreaming(const QByteArray& bytes) {
     }
 }
 
+// One reader's view of a stream of answers: each joined answer (its kind
+// and rows) or where the frames stopped making one.
+QList<std::pair<QString, std::optional<wire::RowSet>>> joinAnswers(const QByteArray& bytes, bool straight) {
+    QList<std::pair<QString, std::optional<wire::RowSet>>> out;
+    wire::FrameDecoder decoder;
+    decoder.feed(bytes);
+    std::optional<wire::AnswerParts> parts;
+    for (;;) {
+        wire::Message m;
+        std::optional<wire::RowSet> rows;
+        if (!(straight ? decoder.next(m, rows) : decoder.next(m))) {
+            if (decoder.hasError()) out.append({QStringLiteral("<undecodable>"), std::nullopt});
+            return out;
+        }
+        if (!parts) parts.emplace(m.requestId);
+        switch (parts->add(m, straight ? &rows : nullptr)) {
+        case wire::AnswerParts::Step::More:
+            continue;
+        case wire::AnswerParts::Step::Broken:
+            out.append({QStringLiteral("<broken>"), std::nullopt});
+            return out;
+        case wire::AnswerParts::Step::Done:
+            break;
+        }
+        if (!straight && m.body.contains(QStringLiteral("rows")))
+            rows = wire::decodeRowSet(m.body.value(QStringLiteral("rows")));
+        out.append({m.kind, rows});
+        parts.reset();
+    }
+}
+
+// Answers in parts, joined straight from the bytes, must join as the tree
+// reader joins them, up to where either reader refuses a frame.
+void compareJoined(const QByteArray& bytes) {
+    const auto straight = joinAnswers(bytes, true);
+    const auto tree = joinAnswers(bytes, false);
+    const qsizetype common = std::min(straight.size(), tree.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        // Refused frames are judged by the per-frame comparison.
+        const QString undecodable = QStringLiteral("<undecodable>");
+        if (straight[i].first == undecodable || tree[i].first == undecodable) return;
+        if (straight[i] != tree[i]) __builtin_trap();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -93,5 +140,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         checkMessage(message);
     if (decoder.hasError() && decoder.next(message)) __builtin_trap();
     compareStreaming(bytes);
+    compareJoined(bytes);
     return 0;
 }

@@ -40,7 +40,7 @@ start)
     port=55432
     while ! port_free "$port"; do port=$((port + 1)); done
     as_owner "$bindir/pg_ctl" -D "$data/db" -l "$data/server.log" -w -t 60 \
-        -o "-h 127.0.0.1 -p $port -k $data -c fsync=off -c max_connections=300" start >/dev/null ||
+        -o "-h 127.0.0.1 -p $port -k $data -c fsync=off -c max_connections=500" start >/dev/null ||
         { cat "$data/server.log" >&2; exit 1; }
     echo "postgresql://corvexa@127.0.0.1:$port/postgres" >"$state/url"
     echo "PostgreSQL test cluster on port $port ($data)"

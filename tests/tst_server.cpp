@@ -422,6 +422,87 @@ private slots:
         server.waitForFinished(5000);
     }
 
+    // A result larger than one part leaves in several frames while the
+    // statement is read; both readers join them into the rows the statement
+    // gives when run directly (cells typed the general way).
+    void largeAnswerInParts() {
+        test::ScratchDatabase scratch;
+        {
+            auto d = scratch.open();
+            QVERIFY2(d, qPrintable(scratch.error()));
+            QString error;
+            QVERIFY2(demo::populate(*d, {2000, QDate(2026, 7, 10)}, &error), qPrintable(error));
+        }
+        QProcess server;
+        quint16 port = 0;
+        QVERIFY(startServer(server, scratch.url(), port));
+        Client c;
+        QVERIFY(c.connectTo(port));
+        QVERIFY(c.greetAndLogin(QStringLiteral("admin"), QStringLiteral("demo")));
+        const auto p = params({{"ADZZ_ID", "01"}});
+        QCborMap body;
+        body.insert(QStringLiteral("provider"), QStringLiteral("DSP_XSXY_ALL"));
+        body.insert(QStringLiteral("params"), p);
+        // Count the frames of the answer on a raw socket.
+        int frames = 0;
+        {
+            QTcpSocket raw;
+            raw.connectToHost(QStringLiteral("127.0.0.1"), port);
+            QVERIFY(raw.waitForConnected(5000));
+            QCborMap hello, login;
+            hello.insert(QStringLiteral("version"), wire::kProtocolVersion);
+            login.insert(QStringLiteral("user"), QStringLiteral("admin"));
+            login.insert(QStringLiteral("password"), QStringLiteral("demo"));
+            raw.write(wire::encodeFrame({QStringLiteral("hello"), 1, hello}) +
+                      wire::encodeFrame({QStringLiteral("login"), 2, login}) +
+                      wire::encodeFrame({QStringLiteral("open"), 3, body}));
+            wire::FrameDecoder decoder;
+            wire::Message m;
+            while (m.requestId != 3 || m.kind == wire::kPartKind) {
+                while (!decoder.next(m)) {
+                    QVERIFY2(!decoder.hasError(), qPrintable(decoder.errorText()));
+                    QVERIFY(raw.waitForReadyRead(10000));
+                    decoder.feed(raw.readAll());
+                }
+                if (m.requestId == 3) ++frames;
+            }
+            QCOMPARE(m.kind, QStringLiteral("rows"));
+        }
+        QVERIFY2(frames > 2, qPrintable(QString::number(frames)));
+
+        std::optional<wire::RowSet> straight;
+        const wire::Message answer = c.request(QStringLiteral("open"), body, straight);
+        QCOMPARE(answer.kind, QStringLiteral("rows"));
+        QVERIFY(answer.body.contains(QStringLiteral("fields")));
+        QVERIFY(straight);
+        const wire::Message viaTree = c.open(QStringLiteral("DSP_XSXY_ALL"), p);
+        const auto tree = wire::decodeRowSet(viaTree.body.value(QStringLiteral("rows")));
+        QVERIFY(tree);
+        QCOMPARE(tree->rows.size(), straight->rows.size());
+        QVERIFY(*tree == *straight);
+
+        auto d = scratch.open();
+        sql::Translator translator(sql::Schema::standard(), test::backend());
+        const auto t = translator.translate(
+            server::ProviderCatalogue::standard().find(QStringLiteral("DSP_XSXY_ALL"))->statement, {true});
+        const db::QueryResult direct = d->run(*t, {QStringLiteral("01")});
+        QVERIFY2(direct.ok, qPrintable(direct.error));
+        QCOMPARE(straight->rows.size(), qsizetype(direct.rows.size()));
+        for (size_t r = 0; r < direct.rows.size(); ++r) {
+            for (size_t col = 0; col < t->columns.size(); ++col) {
+                const Value expected = db::wireValue(direct.rows[r][col], db::wireType(t->columns[col].type));
+                if (!(straight->rows[qsizetype(r)][qsizetype(col)] == expected))
+                    QFAIL(qPrintable(QStringLiteral("row %1 column %2: %3 instead of %4")
+                                         .arg(r)
+                                         .arg(t->columns[col].name,
+                                              straight->rows[qsizetype(r)][qsizetype(col)].debugText(),
+                                              expected.debugText())));
+            }
+        }
+        server.terminate();
+        server.waitForFinished(5000);
+    }
+
     // The command-line client: a header line and tab-separated rows, or the
     // error on stderr with a non-zero exit.
     void commandLineClient_data() {

@@ -15,43 +15,9 @@ wire::Message reply(const wire::Message& request, const QString& kind, QCborMap 
     return {kind, request.requestId, std::move(body)};
 }
 
-Value::Type valueTypeOf(sql::SqlType t) {
-    switch (t) {
-    case sql::SqlType::Boolean:
-        return Value::Type::Bool;
-    case sql::SqlType::Integer:
-        return Value::Type::Int;
-    case sql::SqlType::Float:
-        return Value::Type::Double;
-    case sql::SqlType::Decimal:
-        return Value::Type::Double;
-    case sql::SqlType::Text:
-        return Value::Type::Text;
-    case sql::SqlType::DateTime:
-        return Value::Type::DateTime;
-    default:
-        return Value::Type::Null;
-    }
-}
-
-// A stored value in the type its column promises on the wire.
-Value toWire(const QVariant& v, Value::Type type) {
-    if (v.isNull()) return Value();
-    switch (type) {
-    case Value::Type::Bool:
-        return Value::fromBool(v.toBool());
-    case Value::Type::Int:
-        return Value::fromInt(v.toLongLong());
-    case Value::Type::Double:
-        return Value::fromDouble(v.toDouble());
-    case Value::Type::Text:
-        return Value::fromText(v.toString());
-    case Value::Type::DateTime:
-        return Value::fromDateTime(v.toDateTime());
-    default:
-        return Value::fromVariant(v);
-    }
-}
+// Rows are sent in parts of about this many bytes, so the client decodes
+// while the server still steps the statement.
+constexpr qsizetype kPartBytes = 64 * 1024;
 
 QHash<QString, QVariant> decodeFields(const QCborValue& cbor, QString& error) {
     QHash<QString, QVariant> out;
@@ -112,6 +78,10 @@ QCborArray describeFields(const std::vector<sql::ResultColumn>& columns, const s
 
 } // namespace
 
+QByteArray Answer::frame() const {
+    return rowSet.isEmpty() ? wire::encodeFrame(message) : wire::encodeFrame(message, rowSet);
+}
+
 wire::Message errorReply(const wire::Message& request, const QString& message) {
     QCborMap body;
     body.insert(QStringLiteral("message"), message);
@@ -139,16 +109,15 @@ bool Session::knows(const QString& kind) {
     return kinds.contains(kind);
 }
 
-wire::Message Session::handle(const wire::Message& request) {
-    if (request.kind == u"hello") return hello(request);
-    if (!m_greeted) return errorReply(request, QStringLiteral("请先交换协议版本"));
-    if (request.kind == u"login") return doLogin(request);
-    if (!m_login.authenticated) return errorReply(request, QStringLiteral("尚未登录"));
-    if (request.kind == u"open") return open(request);
-    if (request.kind == u"execute") return execute(request);
-    if (request.kind == u"apply") return apply(request);
-    if (request.kind == u"call") return call(request);
-    return errorReply(request, QStringLiteral("未知的请求 %1").arg(request.kind));
+Answer Session::handle(const wire::Message& request, const PartSender& sendPart) {
+    if (request.kind == u"hello") return {hello(request)};
+    if (!m_greeted) return {errorReply(request, QStringLiteral("请先交换协议版本"))};
+    if (request.kind == u"login") return {doLogin(request)};
+    if (!m_login.authenticated) return {errorReply(request, QStringLiteral("尚未登录"))};
+    if (request.kind == u"open" || request.kind == u"execute") return open(request, sendPart);
+    if (request.kind == u"apply") return {apply(request)};
+    if (request.kind == u"call") return {call(request)};
+    return {errorReply(request, QStringLiteral("未知的请求 %1").arg(request.kind))};
 }
 
 wire::Message Session::hello(const wire::Message& request) {
@@ -275,36 +244,42 @@ bool Session::providerStatement(const QCborMap& body, std::shared_ptr<const sql:
     return true;
 }
 
-wire::Message Session::open(const wire::Message& request) {
+// A query's rows go from the statement straight into frame bytes; once a
+// part has gathered kPartBytes it is sent while the statement is still read.
+Answer Session::open(const wire::Message& request, const PartSender& sendPart) {
     std::shared_ptr<const sql::Translation> t;
     std::vector<QVariant> params;
     QString table, error;
     QStringList key;
-    if (!providerStatement(request.body, t, params, table, key, error)) return errorReply(request, error);
-    db::QueryResult r = m_db->run(*t, params);
-    if (!r.ok) return errorReply(request, r.error);
-    QCborMap body;
-    if (!t->isQuery) return reply(request, QStringLiteral("done"), body);
-    wire::RowSet rows;
-    for (const auto& c : t->columns)
-        rows.columns.push_back({c.name, valueTypeOf(c.type)});
-    rows.rows.reserve(qsizetype(r.rows.size()));
-    for (const auto& row : r.rows) {
-        QList<Value> values;
-        values.reserve(qsizetype(row.size()));
-        for (size_t i = 0; i < row.size(); ++i)
-            values.push_back(toWire(row[i], rows.columns[qsizetype(i)].type));
-        rows.rows.push_back(std::move(values));
+    if (!providerStatement(request.body, t, params, table, key, error)) return {errorReply(request, error)};
+    if (!t->isQuery) {
+        db::QueryResult r = m_db->run(*t, params);
+        if (!r.ok) return {errorReply(request, r.error)};
+        return {reply(request, QStringLiteral("done"))};
     }
-    body.insert(QStringLiteral("rows"), wire::encodeRowSet(rows));
+    QList<wire::Column> columns;
+    for (const auto& c : t->columns)
+        columns.push_back({c.name, db::wireType(c.type)});
+    wire::RowSetWriter writer(columns);
+    qsizetype sent = 0;
+    bool tooLarge = false;
+    db::RowStream stream{writer, [&] {
+                             if (!sendPart || writer.pendingBytes() < kPartBytes) return true;
+                             const QByteArray part = wire::encodeFrame(
+                                 {QString(wire::kPartKind), request.requestId, {}}, writer.takeRowSet());
+                             sent += part.size();
+                             tooLarge = part.isEmpty() || sent > wire::kMaxAnswerBytes;
+                             if (!tooLarge) sendPart(part);
+                             return !tooLarge;
+                         }};
+    db::QueryResult r = m_db->stream(*t, params, stream);
+    if (tooLarge) return {errorReply(request, QStringLiteral("结果太大，无法发送"))};
+    if (!r.ok) return {errorReply(request, r.error)};
+    QCborMap body;
     body.insert(QStringLiteral("fields"), describeFields(t->columns, m_translator.schema(), table));
     body.insert(QStringLiteral("table"), table);
     body.insert(QStringLiteral("key"), QCborArray::fromStringList(key));
-    return reply(request, QStringLiteral("rows"), body);
-}
-
-wire::Message Session::execute(const wire::Message& request) {
-    return open(request);
+    return {reply(request, QStringLiteral("rows"), body), writer.takeRowSet()};
 }
 
 wire::Message Session::apply(const wire::Message& request) {

@@ -7,6 +7,7 @@
 #include "db/database.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace corvexa::server {
@@ -21,12 +22,25 @@ struct LoginState {
     QString dzzId;
 };
 
+// Sends the frames that come before an answer's last one: the leading parts
+// of a large row set, while the statement is still being read.
+using PartSender = std::function<void(const QByteArray& frame)>;
+
+struct Answer {
+    Answer(wire::Message m, QByteArray rows = {}) : message(std::move(m)), rowSet(std::move(rows)) {}
+    wire::Message message;
+    QByteArray rowSet; // CBOR of the row set (its last part) under "rows", if any
+    // The whole frame, length included; empty when it would exceed the limit.
+    QByteArray frame() const;
+};
+
 class Session {
 public:
     Session(std::unique_ptr<db::Database> db, sql::Translator& translator);
     ~Session();
 
-    wire::Message handle(const wire::Message& request);
+    // Without a part sender, a row set is answered in one frame.
+    Answer handle(const wire::Message& request, const PartSender& sendPart = {});
     // Request kinds a client may send; any other closes the connection.
     static bool knows(const QString& kind);
     // The connection is gone: a transaction left open is rolled back.
@@ -44,8 +58,7 @@ public:
 private:
     wire::Message hello(const wire::Message& request);
     wire::Message doLogin(const wire::Message& request);
-    wire::Message open(const wire::Message& request);
-    wire::Message execute(const wire::Message& request);
+    Answer open(const wire::Message& request, const PartSender& sendPart);
     wire::Message apply(const wire::Message& request);
     wire::Message call(const wire::Message& request);
 

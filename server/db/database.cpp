@@ -11,6 +11,59 @@ QDateTime Database::now() const {
     return QDateTime(local.date(), local.time(), Qt::UTC);
 }
 
+Value::Type wireType(sql::SqlType type) {
+    switch (type) {
+    case sql::SqlType::Boolean:
+        return Value::Type::Bool;
+    case sql::SqlType::Integer:
+        return Value::Type::Int;
+    case sql::SqlType::Float:
+    case sql::SqlType::Decimal:
+        return Value::Type::Double;
+    case sql::SqlType::Text:
+        return Value::Type::Text;
+    case sql::SqlType::DateTime:
+        return Value::Type::DateTime;
+    default:
+        return Value::Type::Null;
+    }
+}
+
+Value wireValue(const QVariant& stored, Value::Type type) {
+    if (stored.isNull()) return Value();
+    switch (type) {
+    case Value::Type::Bool:
+        return Value::fromBool(stored.toBool());
+    case Value::Type::Int:
+        return Value::fromInt(stored.toLongLong());
+    case Value::Type::Double:
+        return Value::fromDouble(stored.toDouble());
+    case Value::Type::Text:
+        return Value::fromText(stored.toString());
+    case Value::Type::DateTime:
+        return Value::fromDateTime(stored.toDateTime());
+    default:
+        return Value::fromVariant(stored);
+    }
+}
+
+QueryResult Database::stream(const sql::Translation& t, const std::vector<QVariant>& parameters,
+                             RowStream& out) {
+    QueryResult result = run(t, parameters);
+    const QList<wire::Column>& columns = out.writer.columns();
+    for (const auto& row : result.rows) {
+        for (qsizetype c = 0; c < columns.size(); ++c)
+            out.writer.value(size_t(c) < row.size() ? wireValue(row[size_t(c)], columns[c].type) : Value());
+        out.writer.endRow();
+        if (!out.rowWritten()) {
+            result.ok = false;
+            break;
+        }
+    }
+    result.rows.clear();
+    return result;
+}
+
 bool Database::savepoint(const QString& name, QString* error) {
     return exec(QStringLiteral("SAVEPOINT ") + name, error);
 }

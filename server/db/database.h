@@ -1,6 +1,7 @@
 #pragma once
 // A connection to one backend, as the server's sessions and applies use it.
 // SQLite is the embedded default; a PostgreSQL connection implements the same.
+#include "common/rowsetwriter.h"
 #include "sql/translator.h"
 
 #include <QDateTime>
@@ -22,6 +23,20 @@ struct QueryResult {
     qint64 changes = 0;
 };
 
+// How a result column travels on the wire, and a value as read from the
+// database (the types of QueryResult::rows) in that type.
+Value::Type wireType(sql::SqlType type);
+Value wireValue(const QVariant& stored, Value::Type type);
+
+// Receives a query's rows while its statement is stepped: the backend writes
+// each row's cells into writer (in the columns' wire types), then calls
+// rowWritten, which may send what has gathered. When rowWritten answers
+// false the statement is left and the result is not ok.
+struct RowStream {
+    wire::RowSetWriter& writer;
+    std::function<bool()> rowWritten;
+};
+
 class Database {
 public:
     virtual ~Database() = default;
@@ -31,6 +46,10 @@ public:
     virtual bool createSchema(const sql::Schema& schema, QString* error = nullptr) = 0;
     // Runs backend SQL produced by the translator, binding parameters in order.
     virtual QueryResult run(const sql::Translation& t, const std::vector<QVariant>& parameters = {}) = 0;
+    // The same for a query, its rows written straight to out instead of
+    // being kept (the result holds none). The default goes through run().
+    virtual QueryResult stream(const sql::Translation& t, const std::vector<QVariant>& parameters,
+                               RowStream& out);
     // Runs backend SQL as it stands (savepoints, commits).
     virtual bool exec(const QString& sql, QString* error = nullptr) = 0;
     virtual bool beginTransaction(QString* error = nullptr) = 0;

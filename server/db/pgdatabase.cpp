@@ -111,6 +111,38 @@ QVariant cellValue(const PGresult* res, int row, int col, sql::SqlType hint) {
     }
 }
 
+// A result cell written as wireValue(cellValue(...)) would give it: the
+// frequent cases straight from libpq's text, the rest the general way.
+void writeCell(const PGresult* res, int row, int col, sql::SqlType hint, Value::Type wire,
+               wire::RowSetWriter& out) {
+    if (PQgetisnull(res, row, col)) return out.null();
+    const QByteArrayView text(PQgetvalue(res, row, col), PQgetlength(res, row, col));
+    switch (PQftype(res, col)) {
+    case kBool:
+    case kNumeric:
+        break;
+    case kInt2:
+    case kInt4:
+    case kInt8:
+        if (wire == Value::Type::Int || wire == Value::Type::Null) return out.integer(text.toLongLong());
+        break;
+    case kFloat4:
+    case kFloat8:
+        if (wire == Value::Type::Double || wire == Value::Type::Null) return out.real(text.toDouble());
+        break;
+    case kTimestamp:
+    case kTimestampTz:
+    case kDate:
+        // cellValue reads the first 19 characters.
+        if (wire == Value::Type::DateTime && text.size() >= 19 && out.storageDateTime(text.first(19))) return;
+        break;
+    default:
+        if (wire == Value::Type::Text || wire == Value::Type::Null) return out.utf8Text(text);
+        break;
+    }
+    out.value(wireValue(cellValue(res, row, col, hint), wire));
+}
+
 } // namespace
 
 PgDatabase::PgDatabase() = default;
@@ -262,7 +294,11 @@ QueryResult PgDatabase::query(const QString& sql, const std::vector<QVariant>& p
     return resultOf(r.res, nullptr);
 }
 
-QueryResult PgDatabase::run(const sql::Translation& t, const std::vector<QVariant>& parameters) {
+// Runs a translated statement (under a savepoint inside a transaction) and
+// hands its result to read, which makes the QueryResult.
+template <typename Read>
+QueryResult PgDatabase::execute(const sql::Translation& t, const std::vector<QVariant>& parameters,
+                                Read read) {
     QueryResult result;
     if (!t.ok) {
         result.error = t.error.message;
@@ -293,13 +329,18 @@ QueryResult PgDatabase::run(const sql::Translation& t, const std::vector<QVarian
     if (guard && !exec(QStringLiteral("SAVEPOINT cx_statement"), &result.error)) return result;
     ResultGuard r{
         PQexecPrepared(m_conn, name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0)};
-    result = resultOf(r.res, &t);
+    result = read(r.res);
     if (guard) {
         if (result.ok)
             exec(QStringLiteral("RELEASE cx_statement"));
         else
             exec(QStringLiteral("ROLLBACK TO cx_statement; RELEASE cx_statement"));
     }
+    return result;
+}
+
+QueryResult PgDatabase::run(const sql::Translation& t, const std::vector<QVariant>& parameters) {
+    QueryResult result = execute(t, parameters, [&](PGresult* res) { return resultOf(res, &t); });
     if (result.ok && !t.isQuery) {
         // An INSERT into a table with a serial returns it.
         if (!result.rows.empty() && !result.rows.front().empty())
@@ -308,6 +349,35 @@ QueryResult PgDatabase::run(const sql::Translation& t, const std::vector<QVarian
         result.columns.clear();
     }
     return result;
+}
+
+QueryResult PgDatabase::stream(const sql::Translation& t, const std::vector<QVariant>& parameters,
+                               RowStream& out) {
+    if (!t.isQuery) return Database::stream(t, parameters, out);
+    return execute(t, parameters, [&](PGresult* res) {
+        QueryResult result;
+        const ExecStatusType status = PQresultStatus(res);
+        if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+            result.error = errorOf(res, m_conn);
+            return result;
+        }
+        result.columns = t.columns;
+        const QList<wire::Column>& columns = out.writer.columns();
+        const int ncols = PQnfields(res);
+        const int nrows = PQntuples(res);
+        for (int r = 0; r < nrows; ++r) {
+            for (int c = 0; c < int(columns.size()); ++c) {
+                if (c < ncols)
+                    writeCell(res, r, c, t.columns[size_t(c)].type, columns[c].type, out.writer);
+                else
+                    out.writer.null();
+            }
+            out.writer.endRow();
+            if (!out.rowWritten()) return result;
+        }
+        result.ok = true;
+        return result;
+    });
 }
 
 } // namespace corvexa::db

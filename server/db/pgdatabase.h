@@ -23,6 +23,8 @@ public:
     sql::Backend backend() const override { return sql::Backend::PostgreSQL; }
     bool createSchema(const sql::Schema& schema, QString* error = nullptr) override;
     QueryResult run(const sql::Translation& t, const std::vector<QVariant>& parameters = {}) override;
+    QueryResult stream(const sql::Translation& t, const std::vector<QVariant>& parameters,
+                       RowStream& out) override;
     bool exec(const QString& sql, QString* error = nullptr) override;
     bool beginTransaction(QString* error = nullptr) override;
     bool savepoint(const QString& name, QString* error = nullptr) override;
@@ -38,6 +40,8 @@ private:
     bool inTransaction() const;
     QByteArray preparedName(const QString& sql, QString& error);
     QueryResult resultOf(pg_result* res, const sql::Translation* t);
+    template <typename Read>
+    QueryResult execute(const sql::Translation& t, const std::vector<QVariant>& parameters, Read read);
 
     pg_conn* m_conn = nullptr;
     QHash<QString, QByteArray> m_statements; // SQL -> name of its prepared statement

@@ -6,7 +6,9 @@
 #include "sql/schema.h"
 
 #include <QRegularExpression>
+#include <chrono>
 #include <sqlite3.h>
+#include <thread>
 
 namespace corvexa::db {
 namespace {
@@ -47,6 +49,17 @@ void fnDateText(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
 }
 
+// Waits for another connection's lock. SQLite's own busy handler sleeps up
+// to 100 ms at a time, long after a writer (which holds the lock for about a
+// millisecond) is done; under many sessions that made the slowest requests.
+// Short sleeps instead, for about the same 10 s in all.
+int waitForLock(void*, int attempt) {
+    constexpr int kAttempts = 10000;
+    if (attempt >= kAttempts) return 0;
+    std::this_thread::sleep_for(std::chrono::microseconds(attempt < 20 ? 100 : 1000));
+    return 1;
+}
+
 // The database's message, with a width check said the way users read it.
 QString lastError(sqlite3* db) {
     QString message = QString::fromUtf8(sqlite3_errmsg(db));
@@ -67,6 +80,62 @@ QString lastError(sqlite3* db) {
     m = notNull.match(message);
     if (m.hasMatch()) return QStringLiteral("字段 %1.%2 不能为空").arg(m.captured(1), m.captured(2));
     return message;
+}
+
+// A result cell in the types of QueryResult::rows.
+QVariant cellValue(sqlite3_stmt* stmt, int c, sql::SqlType type) {
+    const int stored = sqlite3_column_type(stmt, c);
+    if (stored == SQLITE_NULL) return {};
+    switch (type) {
+    case sql::SqlType::Boolean:
+        return sqlite3_column_int64(stmt, c) != 0;
+    case sql::SqlType::Integer:
+        return stored == SQLITE_FLOAT ? QVariant(sqlite3_column_double(stmt, c))
+                                      : QVariant(qint64(sqlite3_column_int64(stmt, c)));
+    case sql::SqlType::Float:
+    case sql::SqlType::Decimal:
+        return sqlite3_column_double(stmt, c);
+    case sql::SqlType::DateTime: {
+        QString s = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)));
+        auto d = dates::fromStorageText(s);
+        return d ? QVariant(*d) : QVariant();
+    }
+    default:
+        if (stored == SQLITE_INTEGER) return qint64(sqlite3_column_int64(stmt, c));
+        if (stored == SQLITE_FLOAT) return sqlite3_column_double(stmt, c);
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
+                                 sqlite3_column_bytes(stmt, c));
+    }
+}
+
+QByteArrayView cellText(sqlite3_stmt* stmt, int c) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+    return QByteArrayView(text, sqlite3_column_bytes(stmt, c));
+}
+
+// A result cell written as wireValue(cellValue(...)) would give it: the
+// frequent cases straight from SQLite's bytes, the rest the general way.
+void writeCell(sqlite3_stmt* stmt, int c, sql::SqlType type, Value::Type wire, wire::RowSetWriter& out) {
+    const int stored = sqlite3_column_type(stmt, c);
+    if (stored == SQLITE_NULL) return out.null();
+    const bool untyped = wire == Value::Type::Null;
+    switch (wire) {
+    case Value::Type::Bool:
+        return out.boolean(sqlite3_column_int64(stmt, c) != 0);
+    case Value::Type::Double:
+        return out.real(sqlite3_column_double(stmt, c));
+    case Value::Type::DateTime:
+        if (out.storageDateTime(cellText(stmt, c))) return;
+        break;
+    default:
+        if (stored == SQLITE_TEXT && (untyped || wire == Value::Type::Text))
+            return out.utf8Text(cellText(stmt, c));
+        if (stored == SQLITE_INTEGER && (untyped || wire == Value::Type::Int))
+            return out.integer(sqlite3_column_int64(stmt, c));
+        if (stored == SQLITE_FLOAT && untyped) return out.real(sqlite3_column_double(stmt, c));
+        break;
+    }
+    out.value(wireValue(cellValue(stmt, c, type), wire));
 }
 
 } // namespace
@@ -92,7 +161,7 @@ bool SqliteDatabase::open(const QString& path, QString* error) {
                                fnDateText, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(m_db, "cx_getdate", 0, SQLITE_UTF8, static_cast<Database*>(this), fnGetDate,
                                nullptr, nullptr, nullptr);
-    sqlite3_busy_timeout(m_db, 10000);
+    sqlite3_busy_handler(m_db, waitForLock, nullptr);
     exec(QStringLiteral("PRAGMA foreign_keys = ON"));
     exec(QStringLiteral("PRAGMA journal_mode = WAL"));
     return true;
@@ -165,14 +234,15 @@ sqlite3_stmt* SqliteDatabase::prepared(const QString& sql, QString& error) {
     return stmt;
 }
 
-QueryResult SqliteDatabase::run(const sql::Translation& t, const std::vector<QVariant>& parameters) {
-    QueryResult result;
+// The statement prepared and its parameters bound; null with the error set.
+sqlite3_stmt* SqliteDatabase::bound(const sql::Translation& t, const std::vector<QVariant>& parameters,
+                                    QString& error) {
     if (!t.ok) {
-        result.error = t.error.message;
-        return result;
+        error = t.error.message;
+        return nullptr;
     }
-    sqlite3_stmt* stmt = prepared(t.sql, result.error);
-    if (!stmt) return result;
+    sqlite3_stmt* stmt = prepared(t.sql, error);
+    if (!stmt) return nullptr;
     for (int i = 0; i < int(parameters.size()); ++i) {
         const QVariant& v = parameters[size_t(i)];
         int index = i + 1;
@@ -193,49 +263,21 @@ QueryResult SqliteDatabase::run(const sql::Translation& t, const std::vector<QVa
             sqlite3_bind_text(stmt, index, s.constData(), int(s.size()), SQLITE_TRANSIENT);
         }
     }
+    return stmt;
+}
+
+// Steps the statement to its end, handing each row to readRow (which may
+// stop it), and resets it for the next use.
+template <typename ReadRow>
+QueryResult SqliteDatabase::step(sqlite3_stmt* stmt, const sql::Translation& t, ReadRow readRow) {
+    QueryResult result;
     result.columns = t.columns;
-    const int ncols = sqlite3_column_count(stmt);
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        std::vector<QVariant> row;
-        row.reserve(size_t(ncols));
-        for (int c = 0; c < ncols; ++c) {
-            sql::SqlType type = c < int(t.columns.size()) ? t.columns[size_t(c)].type : sql::SqlType::Unknown;
-            int stored = sqlite3_column_type(stmt, c);
-            if (stored == SQLITE_NULL) {
-                row.emplace_back();
-                continue;
-            }
-            switch (type) {
-            case sql::SqlType::Boolean:
-                row.emplace_back(sqlite3_column_int64(stmt, c) != 0);
-                break;
-            case sql::SqlType::Integer:
-                row.emplace_back(stored == SQLITE_FLOAT ? QVariant(sqlite3_column_double(stmt, c))
-                                                        : QVariant(qint64(sqlite3_column_int64(stmt, c))));
-                break;
-            case sql::SqlType::Float:
-            case sql::SqlType::Decimal:
-                row.emplace_back(sqlite3_column_double(stmt, c));
-                break;
-            case sql::SqlType::DateTime: {
-                QString s = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)));
-                auto d = dates::fromStorageText(s);
-                row.emplace_back(d ? QVariant(*d) : QVariant());
-                break;
-            }
-            default:
-                if (stored == SQLITE_INTEGER)
-                    row.emplace_back(qint64(sqlite3_column_int64(stmt, c)));
-                else if (stored == SQLITE_FLOAT)
-                    row.emplace_back(sqlite3_column_double(stmt, c));
-                else
-                    row.emplace_back(
-                        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
-                                          sqlite3_column_bytes(stmt, c)));
-            }
+        if (!readRow()) {
+            sqlite3_reset(stmt);
+            return result;
         }
-        result.rows.push_back(std::move(row));
     }
     if (rc != SQLITE_DONE) {
         result.error = lastError(m_db);
@@ -246,6 +288,44 @@ QueryResult SqliteDatabase::run(const sql::Translation& t, const std::vector<QVa
     sqlite3_reset(stmt);
     result.ok = true;
     return result;
+}
+
+QueryResult SqliteDatabase::run(const sql::Translation& t, const std::vector<QVariant>& parameters) {
+    QueryResult failed;
+    sqlite3_stmt* stmt = bound(t, parameters, failed.error);
+    if (!stmt) return failed;
+    const int ncols = sqlite3_column_count(stmt);
+    std::vector<std::vector<QVariant>> rows;
+    QueryResult result = step(stmt, t, [&] {
+        std::vector<QVariant> row;
+        row.reserve(size_t(ncols));
+        for (int c = 0; c < ncols; ++c)
+            row.push_back(cellValue(
+                stmt, c, c < int(t.columns.size()) ? t.columns[size_t(c)].type : sql::SqlType::Unknown));
+        rows.push_back(std::move(row));
+        return true;
+    });
+    result.rows = std::move(rows);
+    return result;
+}
+
+QueryResult SqliteDatabase::stream(const sql::Translation& t, const std::vector<QVariant>& parameters,
+                                   RowStream& out) {
+    QueryResult failed;
+    sqlite3_stmt* stmt = bound(t, parameters, failed.error);
+    if (!stmt) return failed;
+    const int ncols = sqlite3_column_count(stmt);
+    const QList<wire::Column>& columns = out.writer.columns();
+    return step(stmt, t, [&] {
+        for (int c = 0; c < int(columns.size()); ++c) {
+            if (c < ncols)
+                writeCell(stmt, c, t.columns[size_t(c)].type, columns[c].type, out.writer);
+            else
+                out.writer.null();
+        }
+        out.writer.endRow();
+        return out.rowWritten();
+    });
 }
 
 } // namespace corvexa::db

@@ -22,6 +22,8 @@ public:
     sql::Backend backend() const override { return sql::Backend::SQLite; }
     bool createSchema(const sql::Schema& schema, QString* error = nullptr) override;
     QueryResult run(const sql::Translation& t, const std::vector<QVariant>& parameters = {}) override;
+    QueryResult stream(const sql::Translation& t, const std::vector<QVariant>& parameters,
+                       RowStream& out) override;
     bool exec(const QString& sql, QString* error = nullptr) override;
     bool beginTransaction(QString* error = nullptr) override;
 
@@ -30,6 +32,9 @@ public:
 
 private:
     sqlite3_stmt* prepared(const QString& sql, QString& error);
+    sqlite3_stmt* bound(const sql::Translation& t, const std::vector<QVariant>& parameters, QString& error);
+    template <typename ReadRow>
+    QueryResult step(sqlite3_stmt* stmt, const sql::Translation& t, ReadRow readRow);
 
     sqlite3* m_db = nullptr;
     // Statements prepared once per connection and reused: providers and

@@ -64,7 +64,13 @@ private:
             }
             QElapsedTimer timer;
             timer.start();
-            wire::Message answer = m_session->handle(request);
+            // Leading parts of a large answer leave at once; the client decodes
+            // them while the statement is still read.
+            const Answer reply = m_session->handle(request, [this](const QByteArray& part) {
+                m_socket->write(part);
+                m_socket->flush();
+            });
+            const wire::Message& answer = reply.message;
             if (request.kind == u"login")
                 qInfo("connection %llu: login %s: %s", m_id,
                       qPrintable(request.body.value(QStringLiteral("user")).toString().trimmed()),
@@ -75,7 +81,7 @@ private:
             if (timer.elapsed() > 500)
                 qInfo("connection %llu: slow %s (%lld ms): %s", m_id, qPrintable(request.kind),
                       timer.elapsed(), qPrintable(request.body.value(QStringLiteral("provider")).toString()));
-            QByteArray frame = wire::encodeFrame(answer);
+            QByteArray frame = reply.frame();
             if (frame.isEmpty())
                 frame = wire::encodeFrame(errorReply(request, QStringLiteral("结果太大，无法发送")));
             m_socket->write(frame);

@@ -13,6 +13,9 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <cerrno>
+#include <cstring>
+#include <sys/resource.h>
 
 using namespace corvexa;
 
@@ -94,6 +97,17 @@ int migrate(const QString& fromUrl, const QString& toUrl) {
     qInfo("%lld rows copied from %s to %s", total, qPrintable(fromUrl), qPrintable(toUrl));
     return 0;
 }
+// Each session holds its socket and its database files (SQLite: the file,
+// its write-ahead log and shared memory), so 400 sessions need more than the
+// usual soft limit of 1024 descriptors: take what the system allows.
+void raiseDescriptorLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+    limit.rlim_cur = limit.rlim_max;
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+        qWarning("cannot raise the limit of open files: %s", strerror(errno));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -166,6 +180,7 @@ int main(int argc, char** argv) {
     }
     auto database = openWithSchema(url);
     if (!database) return 1;
+    raiseDescriptorLimit();
     server::ServerConfig config;
     config.databaseUrl = url;
     bool ok = false;
