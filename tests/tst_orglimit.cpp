@@ -48,8 +48,14 @@ public:
         return ask(QStringLiteral("hello"), hello).kind == u"hello" &&
                ask(QStringLiteral("login"), login).body.value(QStringLiteral("result")).toString() == u"ok";
     }
+    // The answer as the client reads it (without parts, all rows in one frame).
     wire::Message ask(const QString& kind, const QCborMap& body) {
-        return m_session.handle({kind, ++m_id, body});
+        const server::Answer answer = m_session.handle({kind, ++m_id, body});
+        wire::FrameDecoder decoder;
+        decoder.feed(answer.frame());
+        wire::Message message;
+        if (!decoder.next(message)) return {QStringLiteral("error"), m_id, {}};
+        return message;
     }
     wire::Message command(const QString& text) {
         QCborMap body;
