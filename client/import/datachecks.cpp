@@ -130,37 +130,47 @@ QString fill(const char* text, const QStringList& values) {
 }
 
 // The cells of the steps.
+CheckStep step(CheckKind kind, const char* field, const char* table = nullptr, const char* column = nullptr,
+               const char* title = nullptr) {
+    CheckStep s;
+    s.kind = kind;
+    s.field = field;
+    s.codeTable = table;
+    s.codeColumn = column;
+    s.title = title;
+    return s;
+}
 CheckStep blank(bool qualifiedName = false) {
-    CheckStep s{CheckKind::Blank};
+    CheckStep s = step(CheckKind::Blank, "Name");
     s.qualifiedName = qualifiedName;
     return s;
 }
 CheckStep repeat() {
-    return {CheckKind::Repeat};
+    return step(CheckKind::Repeat, "Name");
 }
 CheckStep code(const char* field, const char* table, const char* column = nullptr,
                const char* title = nullptr) {
-    return {CheckKind::Code, field, table, column, title};
+    return step(CheckKind::Code, field, table, column, title);
 }
 CheckStep orgCode(const char* field, const char* table) {
-    return {CheckKind::OrgCode, field, table};
+    return step(CheckKind::OrgCode, field, table);
 }
 CheckStep list(std::vector<const char*> values) {
-    CheckStep s{CheckKind::List, "DangYuanLX"};
+    CheckStep s = step(CheckKind::List, "DangYuanLX");
     s.values = std::move(values);
     return s;
 }
 CheckStep age() {
-    return {CheckKind::Age, "ChuShengRQ"};
+    return step(CheckKind::Age, "ChuShengRQ");
 }
 CheckStep emptyDate(const char* field, const char* title = nullptr) {
-    return {CheckKind::EmptyDate, field, nullptr, nullptr, title};
+    return step(CheckKind::EmptyDate, field, nullptr, nullptr, title);
 }
 CheckStep empty(const char* field) {
-    return {CheckKind::Empty, field};
+    return step(CheckKind::Empty, field);
 }
 CheckStep none() {
-    return {};
+    return CheckStep();
 }
 CheckRow same(const CheckStep& s) {
     return {s, s, s, s};
@@ -278,7 +288,9 @@ const CheckPopulation& studentChecks() {
                                             "减少日期",
                                             {same(emptyDate("BiYeRQ")), same(orgCode("BanJi", "Code_BanJi")),
                                              same(code("NianJi", "Code_NianJi"))},
-                                            {same(orgCode("ZuanYe", "Code_ZuanYe"))}})};
+                                            {same(orgCode("ZuanYe", "Code_ZuanYe"))}}),
+                                   nullptr,
+                                   nullptr};
     return p;
 }
 

@@ -214,8 +214,10 @@ private slots:
         QVERIFY2(m_server.start(ownOrganization, &error, 0), qPrintable(error));
         int n = 0;
         for (bool staff : {false, true}) {
-            for (CheckCategory c : {CheckCurrent, CheckPreReview, CheckAdded, CheckLeft})
-                addMember(staff, c, ++n, QStringLiteral("清白%1").arg(n));
+            for (CheckCategory c : {CheckCurrent, CheckPreReview, CheckAdded, CheckLeft}) {
+                ++n;
+                addMember(staff, c, n, QStringLiteral("清白%1").arg(n));
+            }
         }
         m_added.clear(); // the clean members stay
         m_dm = testing::startedModule(m_server, m_dir.filePath(QStringLiteral("s.ini")),
