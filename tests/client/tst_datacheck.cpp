@@ -327,11 +327,13 @@ private slots:
                           rowHead.arg(QStringLiteral("姓名")), listed.arg(zb, id, blanks, blanks)}}};
         } else if (fault == u"no branch") {
             // A blank in the name and no birth date: the blank and age checks
-            // join the branch and miss him; the outer joins keep him.
+            // join the branch and miss him; the code, list and empty checks
+            // keep him, with no branch name.
             addMember(staff, category, 101, QStringLiteral("无 支部"),
                       {{QStringLiteral("Sex"), QVariant()},
                        {QStringLiteral("ChuShengRQ"), QVariant()},
-                       {QStringLiteral("JiGuan"), QVariant()}},
+                       {QStringLiteral("JiGuan"), QVariant()},
+                       {QStringLiteral("DangYuanLX"), QVariant()}},
                       staff ? QStringLiteral("G09-0099") : QStringLiteral("S09-0099"));
             findings = {
                 {codeHeading("性别"),
@@ -339,6 +341,10 @@ private slots:
                   listed.arg(QString(), id, QStringLiteral("无 支部"), QString())}},
                 {QStringLiteral("===检查 '籍贯' 字段是否为空."),
                  {QStringLiteral("    以下记录的 '籍贯' 字段是空的."), rowHead.arg(QStringLiteral("籍贯")),
+                  listed.arg(QString(), id, QStringLiteral("无 支部"), QString())}},
+                {codeHeading("党员类型"),
+                 {QStringLiteral("    以下记录的 '党员类型' 字段内容不符合代码表规范，或者为空."),
+                  rowHead.arg(QStringLiteral("党员类型")),
                   listed.arg(QString(), id, QStringLiteral("无 支部"), QString())}}};
         } else if (fault == u"age") {
             // The server counts the years of (today - birth) from 1900-01-01:
