@@ -114,6 +114,18 @@ int main(int argc, char** argv) {
                    dialog->memoResult->blockCount());
         }
     }
+    // Where the time of the largest run goes: each statement with its rows
+    // read, against the lines written into the window.
+    printf("students, current, per check (statement and rows, no window):\n");
+    const FieldTitles titles = readFieldTitles(dm, dm.login.StudTabID);
+    const DataCheckRun run(dm, studentChecks(), CheckCurrent, titles);
+    for (int step = 0; step < run.stepCount(); ++step) {
+        int lines = 0;
+        QElapsedTimer timer;
+        timer.start();
+        run.run(step, [&lines](const QString&) { ++lines; });
+        printf("  %2d %8.1f ms  %5d lines\n", step + 1, timer.nsecsElapsed() / 1e6, lines);
+    }
     server.terminate();
     server.waitForFinished(5000);
     return 0;

@@ -105,9 +105,8 @@ void DataCheckDialog::runChecks(CheckCategory category) {
     } scope{this};
     setRunning(true);
     m_stopAsked = false;
-    const auto writeLine = [this](const QString& line) { write(line); };
     for (int step = 0; step < run.stepCount(); ++step) {
-        run.run(step, writeLine);
+        runStep(run, step);
         progress->setValue(step + 1);
         emit checkDone(step + 1, run.stepCount());
         // The statements block; between them the window repaints and takes a stop.
@@ -119,6 +118,18 @@ void DataCheckDialog::runChecks(CheckCategory category) {
         }
     }
     ShowInfo(QStringLiteral("数据检查完毕。如果数据有问题，请修改。"));
+}
+
+// A check's lines go into the report in one piece (a long list line by line
+// costs the text area a layout each), also when its statement fails.
+void DataCheckDialog::runStep(const DataCheckRun& run, int step) {
+    QStringList lines;
+    struct Flush {
+        DataCheckDialog* dialog;
+        QStringList& lines;
+        ~Flush() { dialog->memoResult->appendPlainText(lines.join(u'\n')); }
+    } flush{this, lines};
+    run.run(step, [&lines](const QString& line) { lines << line; });
 }
 
 void DataCheckDialog::hideEvent(QHideEvent* event) {

@@ -47,6 +47,7 @@ protected:
 
 private:
     void write(const QString& line);
+    void runStep(const DataCheckRun& run, int step);
     void setRunning(bool running);
 
     TDM& m_dm;
