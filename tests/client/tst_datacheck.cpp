@@ -372,17 +372,31 @@ private slots:
         QCOMPARE(m_messages.shown().at(0).text, kFinal);
     }
 
-    // A stop asked for during a check ends the run after it: no final box, a
-    // line that says the report is incomplete, and the window ready again.
+    void stopWhileRunning_data() {
+        QTest::addColumn<bool>("staff");
+        QTest::addColumn<bool>("byClosing");
+        QTest::newRow("students, stop button") << false << false;
+        QTest::newRow("staff, window closed") << true << true;
+    }
+    // A stop asked for during a check (or the window closed) ends the run
+    // after it: no final box, a line that says the report is incomplete, and
+    // the window ready again.
     void stopWhileRunning() {
-        auto d = dialog(false);
+        QFETCH(bool, staff);
+        QFETCH(bool, byClosing);
+        auto d = dialog(staff);
+        d->show();
         connect(d.get(), &DataCheckDialog::checkDone, d.get(), [&](int done) {
             QVERIFY(d->isRunning());
             QVERIFY(!d->btnCheck->isEnabled());
-            if (done == 2) d->btnStop->click();
+            if (done != 2) return;
+            if (byClosing)
+                d->actClose->trigger();
+            else
+                d->btnStop->click();
         });
         check(*d, CheckCurrent);
-        const QStringList h = headings(false, CheckCurrent);
+        const QStringList h = headings(staff, CheckCurrent);
         const QStringList report = reportLines(*d);
         QCOMPARE(report.mid(2), (QStringList{QString(), h[0], kOk, QString(), h[1], kOk, QString(),
                                              QStringLiteral("===检查已停止，以上结果不完整。")}));
