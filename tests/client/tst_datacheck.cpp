@@ -372,6 +372,76 @@ private slots:
         QCOMPARE(m_messages.shown().at(0).text, kFinal);
     }
 
+    // The statements go to the server word for word as the records' dialect
+    // has them (blanks included), with the organization, the year and the
+    // population's tables filled in.
+    void statements_data() {
+        QTest::addColumn<bool>("staff");
+        QTest::addColumn<CheckCategory>("category");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("statement");
+        QTest::newRow("students, current, blank names")
+            << false << CheckCurrent << 0
+            << QStringLiteral("Select A.DY_ID,A.Name, C.ZB_Name from Stud_DYInfo A, Stud_XianYou B,DZB_XS C  "
+                              "where A.DY_ID=B.DY_ID and B.DZZ_ID='09'  and B.DZB_ID=C.ZB_ID and  ( A.Name "
+                              "Like '% %')  order by ZB_Name");
+        QTest::newRow("students, current, member type list")
+            << false << CheckCurrent << 10
+            << QStringLiteral(
+                   "Select A.DY_ID, A.Name, A.DangYuanLX, C.ZB_Name from Stud_DYInfo A, Stud_XianYou B, "
+                   "DZB_XS C  where A.DY_ID=B.DY_ID and B.DZZ_ID='09' and B.DZB_ID*=C.ZB_ID and   "
+                   "((A.DangYuanLX not in ('正式','预备'))  or (A.DangYuanLX is NULL) )order by ZB_Name");
+        QTest::newRow("students, added, added type")
+            << false << CheckAdded << 7
+            << QStringLiteral("Select A.DY_ID, A.Name, B.XinZenLX, C.ZB_Name from Stud_DYInfo A, Stud_XinZen "
+                              "B, DZB_XS C  where A.DY_ID=B.DY_ID and B.DZZ_ID='09' and B.DZB_ID*=C.ZB_ID "
+                              "and Year(B.XinZenRQ)=2026 and   ((B.XinZenLX not in (Select XZLX from "
+                              "Code_XinZenLX))  or (B.XinZenLX is NULL) )order by ZB_Name");
+        QTest::newRow("students, added, class")
+            << false << CheckAdded << 9
+            << QStringLiteral("Select A.DY_ID, A.Name, A.BanJi, C.ZB_Name from Stud_DYInfo A, Stud_XinZen B, "
+                              "DZB_XS C  where A.DY_ID=B.DY_ID and B.DZZ_ID='09' and B.DZB_ID*=C.ZB_ID and "
+                              "Year(XinZenRQ)=2026 and  ((A.BanJi not in (Select BanJi from Code_BanJi where "
+                              "DZZ_ID='09'))  or (A.BanJi is NULL) )order by ZB_Name");
+        QTest::newRow("students, left, age")
+            << false << CheckLeft << 4
+            << QStringLiteral(
+                   "Select A.DY_ID,A.Name,A.ChuShengRQ, C.ZB_Name from Stud_DYInfo A, Stud_JianSao B,DZB_XS "
+                   "C  where A.DY_ID=B.DY_ID and B.DZZ_ID='09'  and B.DZB_ID=C.ZB_ID and "
+                   "Year(JianSaoRQ)=2026 and  ( (Year(GetDate()-A.ChuShengRQ)-1900)<18  or  A.ChuShengRQ is "
+                   "NULL)  order by ZB_Name");
+        QTest::newRow("staff, current, blank names")
+            << true << CheckCurrent << 0
+            << QStringLiteral("Select A.DY_ID,A.Name, C.ZB_Name from Staff_DYInfo A, Staff_XianYou B,DZB_ZG "
+                              "C  where A.DY_ID=B.DY_ID and B.DZZ_ID='09'  and B.DZB_ID=C.ZB_ID and  ( Name "
+                              "Like '% %')  order by ZB_Name");
+        QTest::newRow("staff, left, decrease type")
+            << true << CheckLeft << 7
+            << QStringLiteral("Select A.DY_ID, A.Name, B.JianSaoLX, C.ZB_Name from Staff_DYInfo A, "
+                              "Staff_JianSao B, DZB_ZG C  where A.DY_ID=B.DY_ID and B.DZZ_ID='09' and "
+                              "B.DZB_ID*=C.ZB_ID and Year(JianSaoRQ)=2026 and  ((B.JianSaoLX not in (Select "
+                              "JSLX from Code_JianSaoLX))  or (B.JianSaoLX is NULL) )order by ZB_Name");
+        QTest::newRow("staff, added, birthplace")
+            << true << CheckAdded << 5
+            << QStringLiteral("Select A.DY_ID, A.Name, A.JiGuan, C.ZB_Name from Staff_DYInfo A, Staff_XinZen "
+                              "B, DZB_ZG C  where A.DY_ID=B.DY_ID and B.DZZ_ID='09' and B.DZB_ID*=C.ZB_ID "
+                              "and Year(XinZenRQ)=2026 and   (A.JiGuan is NULL) order by ZB_Name");
+        QTest::newRow("staff, added, repeated names")
+            << true << CheckAdded << 1
+            << QStringLiteral("Select A.Name,Count(A.Name) as Cnt from Staff_DYInfo A, Staff_XinZen B  where "
+                              "A.DY_ID=B.DY_ID and B.DZZ_ID='09' and Year(XinZenRQ)=2026 group by A.Name "
+                              "order by Cnt Desc");
+    }
+    void statements() {
+        QFETCH(bool, staff);
+        QFETCH(CheckCategory, category);
+        QFETCH(int, step);
+        QFETCH(QString, statement);
+        const FieldTitles titles;
+        const DataCheckRun run(*m_dm, staff ? staffChecks() : studentChecks(), category, titles);
+        QCOMPARE(run.statement(step), statement);
+    }
+
     void stopWhileRunning_data() {
         QTest::addColumn<bool>("staff");
         QTest::addColumn<bool>("byClosing");
