@@ -12,6 +12,7 @@
 #include "frames/framebasic.h"
 #include "frames/groupbar.h"
 #include "frames/placeholderframe.h"
+#include "import/dlgdatacheck.h"
 #include "members/finddialog.h"
 #include "members/memberframe.h"
 #include "org/branchtree.h"
@@ -106,12 +107,23 @@ const char* const kTjNames[] = {"actTJ_XS",   "actTJ_XSYS", "actTJ_XSXZ", "actTJ
 const char* const kViewNames[] = {"actView_Stud",   "actView_Staff", "actView_SQL",
                                   "actView_TongJi", "actView_BYS",   "actView_LiuDong"};
 
-// A find window is made on first use and kept for the run, so it shows again
-// with what it showed; its hits open in the member frame.
-template <class Dialog> void showFindWindow(TFormMain* window, TDM& dm) {
+// The find and data-check windows are made on first use and kept for the
+// run, so each shows again with what it showed.
+template <class Dialog>
+void showKeptWindow(TFormMain* window, TDM& dm, const std::function<void(Dialog*)>& made = {}) {
     auto* dialog = window->findChild<Dialog*>(QString(), Qt::FindDirectChildrenOnly);
     if (!dialog) {
         dialog = new Dialog(dm, window);
+        if (made) made(dialog);
+    }
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+// A find window's hits open in the member frame.
+template <class Dialog> void showFindWindow(TFormMain* window, TDM& dm) {
+    showKeptWindow<Dialog>(window, dm, [window](Dialog* dialog) {
         QObject::connect(dialog, &FindMemberDialog::showMember, window,
                          [window](bool staff, const QString& branch, const QString& member, int category) {
                              if (staff)
@@ -119,10 +131,7 @@ template <class Dialog> void showFindWindow(TFormMain* window, TDM& dm) {
                              else
                                  window->ShowMemberXS(branch, member, category);
                          });
-    }
-    dialog->show();
-    dialog->raise();
-    dialog->activateWindow();
+    });
 }
 } // namespace
 
@@ -237,6 +246,11 @@ void TFormMain::createActions() {
             [this] { showFindWindow<TDlgFindDY>(this, m_dm); });
     connect(action("actTool_FindZYS"), &QAction::triggered, this,
             [this] { showFindWindow<TDlgFindZYS>(this, m_dm); });
+    // The window reads the field titles when it is made; a refusal is shown.
+    connect(action("actTool_CheckXS"), &QAction::triggered, this,
+            [this] { runAction([this] { showKeptWindow<TDlgDataCheck>(this, m_dm); }); });
+    connect(action("actTool_CheckZG"), &QAction::triggered, this,
+            [this] { runAction([this] { showKeptWindow<TDlgDataCheckZG>(this, m_dm); }); });
 }
 
 void TFormMain::createMenusAndToolBar() {
