@@ -3,7 +3,7 @@
 // file. Whatever the readers make of it, every sheet must be choosable and
 // every cell inside the reported size readable, and the answers must hold
 // together (no text outside the used range, the same text twice).
-#include "office/workbookreader.h"
+#include "workbookreader.h"
 
 #include <QFile>
 #include <QTemporaryDir>
