@@ -65,8 +65,8 @@ class TestImport : public QObject {
     // field by field, over rows first … first + count − 1.
     void prepare(TFormImport& w, const QList<SheetRow>& rows, bool csv = false) {
         const int first = w.kind().firstRow;
-        const QString path =
-            m_dir.filePath(QStringLiteral("book%1.%2").arg(++m_book).arg(QLatin1String(csv ? "csv" : "xlsx")));
+        const QString path = m_dir.filePath(
+            QStringLiteral("book%1.%2").arg(++m_book).arg(QLatin1String(csv ? "csv" : "xlsx")));
         if (csv)
             testing::writeImportCsv(path, gridFields(w), rows, first);
         else
@@ -86,7 +86,9 @@ class TestImport : public QObject {
                                    .arg(QLatin1String(field), QLatin1String(kind.memberTable()), id));
     }
     int stored(const ImportKind& kind) {
-        return m_server.scalar(QStringLiteral("Select Count(*) from %1").arg(QLatin1String(kind.memberTable()))).toInt();
+        return m_server
+            .scalar(QStringLiteral("Select Count(*) from %1").arg(QLatin1String(kind.memberTable())))
+            .toInt();
     }
     QStringList texts() const {
         QStringList out;
@@ -161,15 +163,14 @@ private slots:
         if (kind.students) QVERIFY(memberValue(kind, id, "BiYeRQ").startsWith(QStringLiteral("2028-07-01")));
         if (!kind.preReview)
             QVERIFY(memberValue(kind, id, "RuDangRQ").startsWith(QStringLiteral("2025-06-01")));
-        QCOMPARE(m_server.scalar(
-                     QStringLiteral("Select DZB_ID from %1 where DY_ID='%2'").arg(QLatin1String(kind.categoryTable), id)),
+        QCOMPARE(m_server.scalar(QStringLiteral("Select DZB_ID from %1 where DY_ID='%2'")
+                                     .arg(QLatin1String(kind.categoryTable), id)),
                  branchOf(kind));
         if (kind.preReview)
-            QVERIFY(
-                m_server
-                    .scalar(
-                        QStringLiteral("Select YuSenRQ from %1 where DY_ID='%2'").arg(QLatin1String(kind.categoryTable), id))
-                    .startsWith(QStringLiteral("2026-07-10")));
+            QVERIFY(m_server
+                        .scalar(QStringLiteral("Select YuSenRQ from %1 where DY_ID='%2'")
+                                    .arg(QLatin1String(kind.categoryTable), id))
+                        .startsWith(QStringLiteral("2026-07-10")));
         QCOMPARE(m_refreshed, 1);
     }
 
@@ -232,6 +233,36 @@ private slots:
         QCOMPARE(m_messages.shown().first().kind, MessageKind::Error);
         QCOMPARE(stored(kind), before);
         QCOMPARE(numbers(kind).counter(), counter);
+    }
+
+    // Without a workbook, with one that is gone since it was chosen, and with
+    // a dictionary that lists no field, the import stops with its message.
+    void stopsBeforeReading_data() {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no workbook") << "none" << s("请选择要导入的Excel文件。");
+        QTest::newRow("workbook gone") << "gone" << office::kExcelAttachError;
+        QTest::newRow("no fields") << "dictionary" << s("请指定字段对应的Excel列。");
+    }
+    void stopsBeforeReading() {
+        QFETCH(QString, setup);
+        QFETCH(QString, message);
+        const int studentTable = m_dm->login.StudTabID;
+        if (setup == u"dictionary") m_dm->login.StudTabID = 9999;
+        auto w = open(ImportWindow::XSImportYS);
+        m_dm->login.StudTabID = studentTable;
+        const ImportKind& kind = w->kind();
+        if (setup == u"none")
+            mapAll(*w);
+        else
+            prepare(*w, validRows(kind, 1));
+        if (setup == u"gone") QVERIFY(QFile::remove(w->workbookPath()));
+        const int before = stored(kind);
+        m_messages.script({MessageAnswer::Yes});
+        w->actImport->trigger();
+        QCOMPARE(m_messages.shown().size(), 1);
+        QVERIFY2(texts().first().startsWith(message), qPrintable(texts().first()));
+        QCOMPARE(stored(kind), before);
     }
 
     // Each rule in its order over three rows; the first broken cell names its
@@ -359,12 +390,14 @@ private slots:
         const QString taken = idAfter(kind, counter, 2);
         QVERIFY(m_server.exec(
             QStringLiteral("Insert into %1 (DY_ID,DZZ_ID,DZB_ID%2) VALUES ('%3','01','%4'%5)")
-                .arg(QLatin1String(kind.categoryTable), kind.preReview ? QStringLiteral(",YuSenRQ") : QString(), taken,
-                     branchOf(kind), kind.preReview ? QStringLiteral(",'2026-07-01'") : QString())));
+                .arg(QLatin1String(kind.categoryTable),
+                     kind.preReview ? QStringLiteral(",YuSenRQ") : QString(), taken, branchOf(kind),
+                     kind.preReview ? QStringLiteral(",'2026-07-01'") : QString())));
         const int before = stored(kind);
         m_messages.script({MessageAnswer::Yes});
         w->actImport->trigger();
-        m_server.exec(QStringLiteral("Delete from %1 where DY_ID='%2'").arg(QLatin1String(kind.categoryTable), taken));
+        m_server.exec(
+            QStringLiteral("Delete from %1 where DY_ID='%2'").arg(QLatin1String(kind.categoryTable), taken));
         QCOMPARE(m_messages.shown().size(), 2);
         QCOMPARE(m_messages.shown().last().kind, MessageKind::TransError);
         QCOMPARE(stored(kind), before);
@@ -441,8 +474,8 @@ private slots:
         action->trigger();
         QCOMPARE(shownName, QString::fromLatin1(kind.className));
         const QString id = idAfter(kind, counter, 1);
-        QCOMPARE(m_server.scalar(
-                     QStringLiteral("Select DZB_ID from %1 where DY_ID='%2'").arg(QLatin1String(kind.categoryTable), id)),
+        QCOMPARE(m_server.scalar(QStringLiteral("Select DZB_ID from %1 where DY_ID='%2'")
+                                     .arg(QLatin1String(kind.categoryTable), id)),
                  frame.branchId());
         QTreeWidget* list = frame.list(category);
         bool listed = false;
