@@ -46,8 +46,13 @@ void MemberStore::fillRow(const QList<ColumnEntry>& mapping, const QHash<QString
     for (const ColumnEntry& e : mapping) {
         const QString text = cell(row, e.column).trimmed();
         try {
+            const int field = m_members.requireField(e.field);
+            const auto date =
+                m_members.field(field).type == FieldType::DateTime ? importDate(text) : std::nullopt;
             if (text.isEmpty())
-                m_members.setValue(m_members.requireField(e.field), Value());
+                m_members.setValue(field, Value());
+            else if (date) // read as the date rule read it
+                m_members.setValue(field, Value::fromDateTime(*date));
             else
                 m_members.setText(e.field, text);
         } catch (const DataError& failure) {

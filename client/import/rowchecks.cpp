@@ -2,6 +2,7 @@
 
 #include "common/dates.h"
 #include "data/datamodule.h"
+#include "data/dateedit.h"
 
 #include <algorithm>
 
@@ -25,7 +26,7 @@ QString breaks(const FieldRule& rule, const QString& text, const QString& title,
     case RuleKind::Code:
         return rule.codes.contains(text.toCaseFolded()) ? QString() : failure(kNotCode, title, row);
     case RuleKind::Date:
-        return isImportDate(text) ? QString() : failure(kNotDate, title, row);
+        return importDate(text) ? QString() : failure(kNotDate, title, row);
     }
     return {};
 }
@@ -54,8 +55,11 @@ FieldRule ruleFor(TDM& dm, const QString& field, bool preReview) {
     return rule;
 }
 
-bool isImportDate(const QString& text) {
-    return dates::parseDateText(text).has_value();
+std::optional<QDateTime> importDate(const QString& text) {
+    if (auto stored = dates::parseDateText(text)) return stored;
+    const QDate typed = DateEdit::parse(text);
+    if (typed.isValid()) return typed.startOfDay();
+    return std::nullopt;
 }
 
 QString checkRows(const QList<FieldRule>& rules, const QList<ColumnEntry>& mapping,

@@ -4,9 +4,11 @@
 // field's rule stops the import with the field's title and the row.
 #include "columnmapping.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QSet>
 #include <functional>
+#include <optional>
 
 namespace corvexa::client {
 
@@ -28,9 +30,11 @@ struct FieldRule {
 // must not be empty. Code tables are opened when not open yet.
 FieldRule ruleFor(TDM& dm, const QString& field, bool preReview);
 
-// A cell text the date rule accepts: what the program's date editor reads
-// ("yyyy-mm-dd", "yyyy-m-d", "yyyy/m/d"), with an optional time.
-bool isImportDate(const QString& text);
+// The date a cell text stands for, as the date rule and the records read it:
+// what the record sets read ("yyyy-mm-dd", "yyyy-m-d", "yyyy/m/d", with an
+// optional time), else what the program's date editor reads ("yyyymmdd",
+// two-digit years). Null when neither reads it.
+std::optional<QDateTime> importDate(const QString& text);
 
 // The message of the first broken rule; empty when every row passes. Fields
 // without a column are not checked.

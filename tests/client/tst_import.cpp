@@ -174,24 +174,29 @@ private slots:
         QCOMPARE(m_refreshed, 1);
     }
 
-    // A .csv sheet: dates typed as "yyyy-m-d" and "yyyy/m/d", numbers as typed.
+    // A .csv sheet: dates typed as "yyyy-m-d", "yyyy/m/d" and "yyyymmdd",
+    // numbers as typed.
     void importsCsv_data() { windows_data(); }
     void importsCsv() {
         QFETCH(ImportWindow, window);
         auto w = open(window);
         const ImportKind& kind = w->kind();
-        QList<SheetRow> rows = validRows(kind, 2);
+        QList<SheetRow> rows = validRows(kind, 3);
         rows[1].insert(QStringLiteral("ChuShengRQ"), QStringLiteral("2003/12/9"));
+        rows[2].insert(QStringLiteral("ChuShengRQ"),
+                       QStringLiteral("20011231")); // as the date editor reads it
         prepare(*w, rows, true);
         const int counter = numbers(kind).counter();
         m_messages.script({MessageAnswer::Yes});
         w->actImport->trigger();
-        QCOMPARE(texts().last(), s("2") + s(kind.successText));
+        QCOMPARE(texts().last(), s("3") + s(kind.successText));
         QVERIFY(memberValue(kind, idAfter(kind, counter, 1), "ChuShengRQ")
                     .startsWith(QStringLiteral("2004-05-06")));
         QVERIFY(memberValue(kind, idAfter(kind, counter, 2), "ChuShengRQ")
                     .startsWith(QStringLiteral("2003-12-09")));
         QCOMPARE(memberValue(kind, idAfter(kind, counter, 2), "LX_Mobile"), QStringLiteral("13812345678"));
+        QVERIFY(memberValue(kind, idAfter(kind, counter, 3), "ChuShengRQ")
+                    .startsWith(QStringLiteral("2001-12-31")));
     }
 
     // Refusals of the mapping and the rows: one error, no question, nothing
