@@ -202,7 +202,8 @@ void TFrameDY::buildToolBar(int category, QWidget* page, QLayout* layout) {
         saveCancel(bar);
         QAction* move = add("Move", "move_branch", QStringLiteral("转移支部"), bar);
         disabled("Export", "export_excel", QStringLiteral("数据导出"), bar);
-        disabled("Import", "import_excel", QStringLiteral("数据导入"), bar);
+        run(add("Import", "import_excel", QStringLiteral("数据导入"), bar),
+            [ops] { ops->importMembers(Current); });
         QAction* reindex =
             addAction(nullptr, m_population.reindexName, "save_order", QStringLiteral("保存位置顺序"));
         run(add1, [ops] { ops->newMember(); });
@@ -240,7 +241,8 @@ void TFrameDY::buildToolBar(int category, QWidget* page, QLayout* layout) {
         disabled("Form", "print", QStringLiteral("预审表"), menu);
         menu->addSeparator();
         disabled("Export", "export_excel", QStringLiteral("数据导出"), menu);
-        disabled("Import", "import_excel", QStringLiteral("数据导入"), menu);
+        run(add("Import", "import_excel", QStringLiteral("数据导入"), menu),
+            [ops] { ops->importMembers(PreReview); });
         auto* other = new QToolButton(bar);
         other->setObjectName(QStringLiteral("actYS_Other"));
         other->setText(QStringLiteral("其他功能"));

@@ -8,6 +8,7 @@
 #include "dlggetshuji.h"
 #include "transfer/dlgjiansaody.h"
 #include "dlgyubei.h"
+#include "import/formimport.h"
 #include "memberentry.h"
 #include "memberframe.h"
 #include "transfer/dlghuizhi.h"
@@ -444,6 +445,17 @@ void MemberOperations::chooseSecretary(bool deputy) {
         dialog.addMember(list->topLevelItem(i)->text(0), list->topLevelItem(i)->text(1));
     if (execDialog(dialog) != QDialog::Accepted) return;
     m_frame.branchPage()->setSecretary(deputy, dialog.chosenId(), dialog.chosenName());
+}
+
+void MemberOperations::importMembers(int category) {
+    const int page = 1 + category;
+    ImportTarget target{m_frame.branchId(), m_frame.branchName(), [this, category, page] {
+                            m_frame.markStale(category);
+                            if (m_frame.currentPage() == page) m_frame.openPage(page);
+                        }};
+    TFormImport window(m_dm, importWindowFor(m_frame.population().students(), category == PreReview),
+                       std::move(target), &m_frame);
+    execDialog(window);
 }
 
 } // namespace corvexa::client

@@ -40,6 +40,9 @@ public:
     void deleteDecreased();
     void signReceipts();
     void chooseSecretary(bool deputy);
+    // 数据导入 of the current (0) or pre-review (1) page: the import window of
+    // the page; afterwards the page's list is stale and reloads when open.
+    void importMembers(int category);
 
     // Runs a modal dialog: exec() unless a test answers in its place.
     std::function<int(QDialog&)> execDialog;
