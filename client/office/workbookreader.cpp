@@ -3,8 +3,13 @@
 #include "common/dates.h"
 #include "zippackage.h"
 
+#include <QCborArray>
+#include <QCborMap>
+#include <QCborValue>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cmath>
@@ -536,7 +541,9 @@ bool readWithOrcus(const QString& path, const QString& suffix, std::vector<Workb
     return true;
 }
 
-bool readWithFreexl(const QString& path, std::vector<WorkbookReader::Sheet>& out, QString* reason) {
+} // namespace
+
+bool readLegacyWorkbook(const QString& path, std::vector<WorkbookReader::Sheet>& out, QString* reason) {
     const void* handle = nullptr;
     const QByteArray file = QFile::encodeName(path);
     auto fail = [&](const QString& why) {
@@ -600,7 +607,89 @@ bool readWithFreexl(const QString& path, std::vector<WorkbookReader::Sheet>& out
     return true;
 }
 
+QByteArray sheetsToCbor(const std::vector<WorkbookReader::Sheet>& sheets) {
+    QCborArray out;
+    for (const auto& sheet : sheets) {
+        QCborArray cells;
+        for (auto it = sheet.cells.constBegin(); it != sheet.cells.constEnd(); ++it)
+            cells << qint64(it.key() >> 16) << qint64(it.key() & 0xFFFF) << it.value();
+        QCborMap m;
+        m.insert(QStringLiteral("name"), sheet.name);
+        m.insert(QStringLiteral("cells"), cells);
+        out << m;
+    }
+    return QCborValue(out).toCbor();
+}
+
+bool sheetsFromCbor(const QByteArray& cbor, std::vector<WorkbookReader::Sheet>& out) {
+    QCborParserError error;
+    const QCborValue value = QCborValue::fromCbor(cbor, &error);
+    if (error.error != QCborError::NoError || !value.isArray()) return false;
+    for (const QCborValue& s : value.toArray()) {
+        WorkbookReader::Sheet sheet;
+        sheet.name = s.toMap().value(QStringLiteral("name")).toString();
+        const QCborArray cells = s.toMap().value(QStringLiteral("cells")).toArray();
+        if (cells.size() % 3 != 0) return false;
+        for (qsizetype i = 0; i + 2 < cells.size(); i += 3) {
+            const qint64 row = cells[i].toInteger(), column = cells[i + 1].toInteger();
+            if (row < 1 || column < 1 || column > 0xFFFF || row > 0xFFFFFFFFLL) return false;
+            sheet.set(int(row), int(column), cells[i + 2].toString());
+        }
+        out.push_back(std::move(sheet));
+    }
+    return true;
+}
+
+namespace {
+
+QString& legacyReaderProgram() {
+    static QString program = [] {
+        const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/corvexa-readxls");
+        return QFileInfo(beside).isExecutable() ? beside : QString();
+    }();
+    return program;
+}
+
+bool readLegacyInHelper(const QString& path, std::vector<WorkbookReader::Sheet>& out, QString* reason) {
+    const QString failed = QStringLiteral("无法读取工作簿 %1：").arg(QDir::toNativeSeparators(path));
+    QProcess helper;
+    helper.start(legacyReaderProgram(), {path});
+    if (!helper.waitForStarted(10000)) {
+        *reason = failed + QStringLiteral("读取程序不能启动（%1）").arg(helper.errorString());
+        return false;
+    }
+    if (!helper.waitForFinished(120000)) {
+        helper.kill();
+        helper.waitForFinished(2000);
+        *reason = failed + QStringLiteral("读取超时");
+        return false;
+    }
+    if (helper.exitStatus() == QProcess::CrashExit) {
+        *reason = failed + QStringLiteral("文件已损坏，读取时出错");
+        return false;
+    }
+    if (helper.exitCode() != 0) {
+        *reason = QString::fromUtf8(helper.readAllStandardError()).trimmed();
+        if (reason->isEmpty()) *reason = failed + QStringLiteral("读取时出错");
+        return false;
+    }
+    if (!sheetsFromCbor(helper.readAllStandardOutput(), out)) {
+        out.clear();
+        *reason = failed + QStringLiteral("读取程序的结果不完整");
+        return false;
+    }
+    return true;
+}
+
 } // namespace
+
+void WorkbookReader::setLegacyReader(const QString& program) {
+    legacyReaderProgram() = program;
+}
+
+QString WorkbookReader::legacyReader() {
+    return legacyReaderProgram();
+}
 
 OfficeResult WorkbookReader::open(const QString& path) {
     close();
@@ -612,7 +701,8 @@ OfficeResult WorkbookReader::open(const QString& path) {
     QString reason;
     bool ok = false;
     if (suffix == u"xls")
-        ok = readWithFreexl(path, sheets_, &reason);
+        ok = legacyReader().isEmpty() ? readLegacyWorkbook(path, sheets_, &reason)
+                                      : readLegacyInHelper(path, sheets_, &reason);
     else if (suffix == u"xlsx" || suffix == u"xlsm" || suffix == u"ods" || suffix == u"csv" ||
              suffix == u"txt")
         ok = readWithOrcus(path, suffix, sheets_, &reason);

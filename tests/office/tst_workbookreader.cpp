@@ -110,6 +110,30 @@ private slots:
         QTest::newRow("csv") << "csv" << QStringList{QStringLiteral("党员")};
         QTest::newRow("xls") << "xls" << two;
     }
+    // A damaged .xls that makes the reading library crash ends only the
+    // helper program: the reader says so and the program goes on. The .xls
+    // of the table above was read through the helper.
+    void crashingXlsReaderIsContained() {
+        QVERIFY2(WorkbookReader::legacyReader().endsWith(QStringLiteral("/corvexa-readxls")),
+                 qPrintable(WorkbookReader::legacyReader()));
+        QTemporaryDir dir;
+        const QString crashing = dir.filePath(QStringLiteral("crashing-reader"));
+        {
+            QFile script(crashing);
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\nkill -SEGV $$\n");
+        }
+        QFile::setPermissions(crashing, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString before = WorkbookReader::legacyReader();
+        WorkbookReader::setLegacyReader(crashing);
+        WorkbookReader reader;
+        const OfficeResult opened = reader.open(QStringLiteral(CORVEXA_OFFICE_FIXTURES "/import.xls"));
+        WorkbookReader::setLegacyReader(before);
+        QVERIFY(!opened.ok);
+        QVERIFY2(opened.text().contains(QStringLiteral("文件已损坏")), qPrintable(opened.text()));
+        QVERIFY(reader.sheetNames().isEmpty());
+    }
+
     void readsAsTheImportExpects() {
         QFETCH(QString, kind);
         QFETCH(QStringList, sheets);
