@@ -123,8 +123,7 @@ void ListSorter::sortBy(int column) {
 void GridCellDelegate::DrawGridCell(QPainter* painter, int row, const QRect& rect, bool editable,
                                     const QString& alignmentCode, QStyle::State state, bool striped,
                                     const QString& text, const QPalette& palette) {
-    QColor background =
-        striped && row % 2 == 1 ? QColor(192, 220, 192) : palette.color(QPalette::ToolTipBase);
+    QColor background = striped && row % 2 == 1 ? kStripeGreen : palette.color(QPalette::ToolTipBase);
     if (!editable) background = Qt::yellow;
     QColor foreground = palette.color(QPalette::Text);
     if (state & QStyle::State_Selected) {

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for the screens' controls: the numeric key filter, list fillers and
 // finders, the list sorting rule and the grid-cell painter.
+#include <QColor>
 #include <QObject>
 #include <QSet>
 #include <QStyledItemDelegate>
@@ -59,6 +60,9 @@ private:
     QSet<int> m_ownDirections;
     QSet<int>* m_ascending; // columns whose next click sorts ascending
 };
+
+// The pale "money" green of striped grid rows.
+inline const QColor kStripeGreen{192, 220, 192};
 
 // Paints the data cells of grids: striped rows in money green, the first
 // (read-only) column in yellow, text inset by 4 pixels and aligned by the

@@ -4,6 +4,7 @@
 #include "data/errors.h"
 #include "data/recordsetmodel.h"
 #include "data/services.h"
+#include "data/widgethelpers.h"
 #include "dlgjiansaody.h"
 #include "frames/appicons.h"
 #include "frames/frozentable.h"
@@ -15,11 +16,6 @@
 #include <QVBoxLayout>
 
 namespace corvexa::client {
-
-namespace {
-// Rows alternate between the window's colour and this pale green.
-const QColor kPaleGreen(192, 220, 192);
-} // namespace
 
 const MobilePopulation& studentMobiles() {
     static const MobilePopulation p{61,
@@ -102,7 +98,7 @@ TFrameLD::TFrameLD(TDM& dm, const MobilePopulation& population, QWidget* parent)
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setAlternatingRowColors(true);
     QPalette palette = m_grid->palette();
-    palette.setColor(QPalette::AlternateBase, kPaleGreen);
+    palette.setColor(QPalette::AlternateBase, kStripeGreen); // rows alternate as in the grids
     m_grid->setPalette(palette);
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
     body()->addWidget(bar);

@@ -21,6 +21,10 @@ const QString kStaying = QStringLiteral("暂留学校");
 // Where the school letter of a member leaving the province goes.
 const QString kProvincialOffice = QStringLiteral("中共vo省委高校工委组织处");
 
+QString templateFailure(const QString& path, const QString& reason) {
+    return QStringLiteral("介绍信模板不能打开：%1\n%2").arg(path, reason);
+}
+
 int index(LetterKind kind) {
     return kind == LetterKind::School ? 0 : 1;
 }
@@ -105,7 +109,7 @@ void LetterService::load() {
 const office::LetterTemplate* LetterService::letterTemplate(LetterKind kind) const {
     const auto& loaded = m_templates[index(kind)];
     if (loaded) return &*loaded;
-    ShowError(QStringLiteral("介绍信模板不能打开：%1\n%2").arg(templatePath(kind), m_errors[index(kind)]));
+    ShowError(templateFailure(templatePath(kind), m_errors[index(kind)]));
     return nullptr;
 }
 
@@ -186,7 +190,7 @@ void LetterService::design(LetterKind kind, QWidget* parent) {
     QString error;
     if (!designer->openTemplate(templatePath(kind), &error)) {
         delete designer;
-        ShowError(QStringLiteral("介绍信模板不能打开：%1\n%2").arg(templatePath(kind), error));
+        ShowError(templateFailure(templatePath(kind), error));
         return;
     }
     QObject::connect(designer, &office::LetterDesigner::failed, designer,

@@ -1,5 +1,6 @@
 // The introduction letters against a real server: who gets which letter,
 // what a letter holds, the letters a preview shows, and the print settings.
+#include "data/dateedit.h"
 #include "data/services.h"
 #include "loggedinmodule.h"
 #include "office/letterpreview.h"
@@ -12,8 +13,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QtTest>
-
-#include "data/dateedit.h"
 
 using namespace corvexa;
 using namespace corvexa::client;
