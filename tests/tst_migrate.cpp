@@ -110,6 +110,54 @@ private slots:
         compareContents(contents(*back), original);
     }
 
+    // Texts with the characters a bulk load escapes come through as they
+    // were; a row the target refuses abandons the whole copy.
+    void bulkLoadKeepsTextsAndRefusals() {
+        auto source = sqliteFile(QStringLiteral("awkward.sqlite"));
+        QVERIFY(source);
+        sql::Translator from(sql::Schema::standard(), source->backend());
+        const QStringList texts = {QStringLiteral("a\tb"), QStringLiteral("c\nd\re"),
+                                   QStringLiteral("反\\斜"), QStringLiteral("\\N"), QStringLiteral("O'Neil")};
+        for (int i = 0; i < texts.size(); ++i) {
+            auto insert =
+                from.translate(QStringLiteral("Insert into Stud_DYInfo (DY_ID,Name,LD_Memo,ChuShengRQ) "
+                                              "VALUES (:DY_ID,:Name,:LD_Memo,:ChuShengRQ)"),
+                               sql::TranslateOptions{true});
+            QVERIFY(source
+                        ->run(*insert, {QStringLiteral("X01-00000%1").arg(i), texts[i],
+                                        i % 2 ? QVariant() : QVariant(texts[i]),
+                                        QDateTime(QDate(2000, 1, 1 + i), QTime(0, 0), Qt::UTC)})
+                        .ok);
+        }
+        QVERIFY(source
+                    ->run(*from.translate(QStringLiteral("Insert into DZZ_List (DZZ_ID,DZZ_Name) VALUES "
+                                                         "('01','计算机学院党委')")))
+                    .ok);
+        const auto original = contents(*source);
+        test::ScratchDatabase scratch;
+        auto target = scratch.open();
+        QVERIFY2(target, qPrintable(scratch.error()));
+        QString error;
+        QVERIFY2(db::copyDatabase(*source, *target, sql::Schema::standard(), &error), qPrintable(error));
+        compareContents(contents(*target), original);
+
+        // A name wider than its column (let into the file past its checks):
+        // refused, nothing of the copy stays.
+        QVERIFY(source->exec(QStringLiteral("PRAGMA ignore_check_constraints=ON")));
+        QVERIFY(source->exec(QStringLiteral("UPDATE Stud_DYInfo SET Name='%1' WHERE DY_ID='X01-000003'")
+                                 .arg(QString(30, QChar(u'长')))));
+        test::ScratchDatabase second;
+        auto refused = second.open();
+        QVERIFY2(refused, qPrintable(second.error()));
+        QVERIFY(!db::copyDatabase(*source, *refused, sql::Schema::standard(), &error));
+        QVERIFY2(error.contains(QStringLiteral("Stud_DYInfo")), qPrintable(error));
+        sql::Translator to(sql::Schema::standard(), refused->backend());
+        const db::QueryResult left =
+            refused->run(*to.translate(QStringLiteral("Select Count(*) from DZZ_List")));
+        QVERIFY(left.ok);
+        QCOMPARE(left.rows.at(0).at(0).toLongLong(), 0);
+    }
+
     // Serials go on after the highest one copied.
     void serialsContinue() {
         auto source = sqliteFile(QStringLiteral("serials.sqlite"));

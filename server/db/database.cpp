@@ -64,6 +64,47 @@ QueryResult Database::stream(const sql::Translation& t, const std::vector<QVaria
     return result;
 }
 
+namespace {
+
+// One prepared insert per row; the connection keeps the prepared statement.
+class PreparedBulkInsert : public BulkInsert {
+public:
+    PreparedBulkInsert(Database& db, const QStringList& columns,
+                       std::shared_ptr<const sql::Translation> insert)
+        : m_db(db), m_insert(std::move(insert)), m_width(columns.size()) {
+        for (const QString& p : m_insert->parameters)
+            m_order.push_back(columns.indexOf(p));
+        m_parameters.resize(m_order.size());
+    }
+    bool add(const std::vector<QVariant>& row, QString* error) override {
+        if (!m_insert->ok) return fail(m_insert->error.message, error);
+        if (qsizetype(row.size()) != m_width) return fail(QStringLiteral("值的个数与字段个数不同"), error);
+        for (size_t i = 0; i < m_order.size(); ++i)
+            m_parameters[i] = m_order[i] < 0 ? QVariant() : row[size_t(m_order[i])];
+        const QueryResult r = m_db.run(*m_insert, m_parameters);
+        return r.ok || fail(r.error, error);
+    }
+    bool finish(QString*) override { return true; }
+
+private:
+    static bool fail(const QString& message, QString* error) {
+        if (error) *error = message;
+        return false;
+    }
+    Database& m_db;
+    std::shared_ptr<const sql::Translation> m_insert;
+    qsizetype m_width;
+    std::vector<qsizetype> m_order; // parameter -> column
+    std::vector<QVariant> m_parameters;
+};
+
+} // namespace
+
+std::unique_ptr<BulkInsert> Database::bulkInsert(const QString&, const QStringList& columns,
+                                                 std::shared_ptr<const sql::Translation> insert) {
+    return std::make_unique<PreparedBulkInsert>(*this, columns, std::move(insert));
+}
+
 bool Database::savepoint(const QString& name, QString* error) {
     return exec(QStringLiteral("SAVEPOINT ") + name, error);
 }

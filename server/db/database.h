@@ -37,6 +37,17 @@ struct RowStream {
     std::function<bool()> rowWritten;
 };
 
+// Writes many rows into one table at once (demo records, a migration), in
+// the columns' order. A backend may send them in batches: a row's failure may
+// then be reported by a later add() or by finish(), never not at all.
+class BulkInsert {
+public:
+    virtual ~BulkInsert() = default;
+    virtual bool add(const std::vector<QVariant>& row, QString* error) = 0;
+    // Sends what is still held; the first failure of the load, if any.
+    virtual bool finish(QString* error) = 0;
+};
+
 class Database {
 public:
     virtual ~Database() = default;
@@ -63,6 +74,11 @@ public:
     // Bulk writers that abandon the whole transaction on a failure turn that
     // off where it costs time.
     virtual void setStatementRollback(bool) {}
+    // A bulk load of the columns of a table; insert is the parameterised
+    // Insert of those columns, translated for this backend. The default runs
+    // it once per row.
+    virtual std::unique_ptr<BulkInsert> bulkInsert(const QString& table, const QStringList& columns,
+                                                   std::shared_ptr<const sql::Translation> insert);
     // The serial the last insert of this connection was given.
     virtual qint64 lastInsertId() const = 0;
 

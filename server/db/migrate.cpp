@@ -51,16 +51,14 @@ bool copyDatabase(Database& from, Database& to, const sql::Schema& schema, QStri
         if (!write->ok) return abandon(write->error.message);
         const QueryResult rows = from.run(*read);
         if (!rows.ok) return abandon(QStringLiteral("读取 %1 时出错：%2").arg(table.name, rows.error));
-        std::vector<int> order; // parameter -> column
-        for (const QString& p : write->parameters)
-            order.push_back(int(columns.indexOf(p)));
-        std::vector<QVariant> values(order.size());
+        // Rows read in the columns' order are written in it.
+        const std::unique_ptr<BulkInsert> load = to.bulkInsert(table.name, columns, write);
         for (const auto& row : rows.rows) {
-            for (size_t i = 0; i < order.size(); ++i)
-                values[i] = row.at(size_t(order[i]));
-            const QueryResult w = to.run(*write, values);
-            if (!w.ok) return abandon(QStringLiteral("写入 %1 时出错：%2").arg(table.name, w.error));
+            if (!load->add(row, &message))
+                return abandon(QStringLiteral("写入 %1 时出错：%2").arg(table.name, message));
         }
+        if (!load->finish(&message))
+            return abandon(QStringLiteral("写入 %1 时出错：%2").arg(table.name, message));
         if (!table.serial.isEmpty() && to.backend() == sql::Backend::PostgreSQL &&
             !to.exec(QStringLiteral("SELECT setval(pg_get_serial_sequence('\"%1\"', '%2'), "
                                     "coalesce(max(\"%2\"), 0) + 1, false) FROM \"%1\"")

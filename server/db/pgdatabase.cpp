@@ -176,10 +176,140 @@ void PgDatabase::close() {
 }
 
 bool PgDatabase::exec(const QString& sql, QString* error) {
+    const bool ending = sql.startsWith(QLatin1String("COMMIT")) || sql.startsWith(QLatin1String("ROLLBACK"));
+    if (!settleCopy(error) && !sql.startsWith(QLatin1String("ROLLBACK"))) return false;
+    if (ending) m_copyError.clear();
     ResultGuard r{PQexec(m_conn, sql.toUtf8().constData())};
     const ExecStatusType status = PQresultStatus(r.res);
-    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return true;
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+        // A COMMIT of a transaction that had failed rolls it back without an error.
+        if (sql == u"COMMIT" && qstrcmp(PQcmdStatus(r.res), "ROLLBACK") == 0) {
+            if (error) *error = QStringLiteral("事务中有语句失败，全部修改已撤销");
+            return false;
+        }
+        return true;
+    }
     if (error) *error = errorOf(r.res, m_conn);
+    return false;
+}
+
+// ---- bulk loads ----
+
+class PgCopyInsert : public BulkInsert {
+public:
+    PgCopyInsert(PgDatabase& db, const QString& table, const QStringList& columns) : m_db(db) {
+        QStringList quoted;
+        for (const QString& c : columns)
+            quoted << u'"' + c + u'"';
+        m_command = QStringLiteral("COPY \"%1\" (%2) FROM STDIN").arg(table, quoted.join(u',')).toUtf8();
+        m_width = columns.size();
+        m_table = table;
+    }
+    ~PgCopyInsert() override {
+        if (m_db.m_activeCopy == this) end();
+    }
+
+    bool add(const std::vector<QVariant>& row, QString* error) override {
+        if (qsizetype(row.size()) != m_width) return fail(QStringLiteral("值的个数与字段个数不同"), error);
+        if (m_db.m_activeCopy != this) {
+            if (!m_db.settleCopy(error)) return false;
+            ResultGuard r{PQexec(m_db.m_conn, m_command.constData())};
+            if (PQresultStatus(r.res) != PGRES_COPY_IN) return fail(errorOf(r.res, m_db.m_conn), error);
+            m_db.m_activeCopy = this;
+        }
+        for (size_t i = 0; i < row.size(); ++i) {
+            if (i) m_buffer += '\t';
+            appendField(row[i]);
+        }
+        m_buffer += '\n';
+        if (m_buffer.size() >= kBatch && !send()) return fail(m_error, error);
+        return true;
+    }
+
+    bool finish(QString* error) override {
+        if (m_db.m_activeCopy == this) end();
+        return m_error.isEmpty() || fail(m_error, error);
+    }
+
+    // Sends the rest and ends the COPY; a failure stays with the load and
+    // with the connection's transaction.
+    void end() {
+        m_db.m_activeCopy = nullptr;
+        if (m_error.isEmpty() && !send()) {
+            PQputCopyEnd(m_db.m_conn, "cancelled");
+        } else if (m_error.isEmpty()) {
+            if (PQputCopyEnd(m_db.m_conn, nullptr) != 1)
+                m_error = QString::fromUtf8(PQerrorMessage(m_db.m_conn));
+        } else {
+            PQputCopyEnd(m_db.m_conn, "cancelled");
+        }
+        while (PGresult* res = PQgetResult(m_db.m_conn)) {
+            if (PQresultStatus(res) != PGRES_COMMAND_OK && m_error.isEmpty())
+                m_error = errorOf(res, m_db.m_conn);
+            PQclear(res);
+        }
+        if (!m_error.isEmpty() && m_db.m_copyError.isEmpty())
+            m_db.m_copyError = QStringLiteral("写入 %1 时出错：%2").arg(m_table, m_error);
+    }
+
+private:
+    static constexpr qsizetype kBatch = 256 * 1024;
+
+    bool send() {
+        if (!m_buffer.isEmpty() &&
+            PQputCopyData(m_db.m_conn, m_buffer.constData(), int(m_buffer.size())) != 1)
+            m_error = QString::fromUtf8(PQerrorMessage(m_db.m_conn));
+        m_buffer.clear();
+        return m_error.isEmpty();
+    }
+    // COPY's text format: \N for no value, backslash, tab and line ends escaped.
+    void appendField(const QVariant& v) {
+        if (v.isNull()) {
+            m_buffer += "\\N";
+            return;
+        }
+        const QByteArray text = parameterText(v);
+        for (char c : text) {
+            switch (c) {
+            case '\\':
+                m_buffer += "\\\\";
+                break;
+            case '\t':
+                m_buffer += "\\t";
+                break;
+            case '\n':
+                m_buffer += "\\n";
+                break;
+            case '\r':
+                m_buffer += "\\r";
+                break;
+            default:
+                m_buffer += c;
+            }
+        }
+    }
+    static bool fail(const QString& message, QString* error) {
+        if (error) *error = message;
+        return false;
+    }
+
+    PgDatabase& m_db;
+    QByteArray m_command;
+    QString m_table;
+    qsizetype m_width = 0;
+    QByteArray m_buffer;
+    QString m_error;
+};
+
+std::unique_ptr<BulkInsert> PgDatabase::bulkInsert(const QString& table, const QStringList& columns,
+                                                   std::shared_ptr<const sql::Translation>) {
+    return std::make_unique<PgCopyInsert>(*this, table, columns);
+}
+
+bool PgDatabase::settleCopy(QString* error) {
+    if (m_activeCopy) m_activeCopy->end();
+    if (m_copyError.isEmpty()) return true;
+    if (error) *error = m_copyError;
     return false;
 }
 
@@ -283,6 +413,7 @@ QueryResult PgDatabase::resultOf(PGresult* res, const sql::Translation* t) {
 }
 
 QueryResult PgDatabase::query(const QString& sql, const std::vector<QVariant>& parameters) {
+    if (QueryResult failed; !settleCopy(&failed.error)) return failed;
     std::vector<QByteArray> texts;
     std::vector<const char*> values;
     for (const QVariant& v : parameters) {
@@ -304,6 +435,7 @@ QueryResult PgDatabase::execute(const sql::Translation& t, const std::vector<QVa
         result.error = t.error.message;
         return result;
     }
+    if (!settleCopy(&result.error)) return result;
     // GetDate() reads the server's clock, which tests may fix.
     if (t.sql.contains(QLatin1String("cx_getdate()"))) {
         QueryResult set =

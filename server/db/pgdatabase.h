@@ -32,12 +32,20 @@ public:
     bool rollbackToSavepoint(const QString& name, QString* error = nullptr) override;
     void setStatementRollback(bool on) override { m_statementRollback = on; }
     qint64 lastInsertId() const override { return m_lastInsertId; }
+    // COPY … FROM STDIN: rows are sent in batches while the load is the
+    // connection's active one; any other statement, or another load, ends it.
+    std::unique_ptr<BulkInsert> bulkInsert(const QString& table, const QStringList& columns,
+                                           std::shared_ptr<const sql::Translation> insert) override;
 
     // Runs plain SQL and hands back its rows as text (administration, tests).
     QueryResult query(const QString& sql, const std::vector<QVariant>& parameters = {});
 
 private:
+    friend class PgCopyInsert;
     bool inTransaction() const;
+    // Ends the active bulk load, if any; false with the load's failure, which
+    // the transaction now carries (a later COMMIT reports it too).
+    bool settleCopy(QString* error);
     QByteArray preparedName(const QString& sql, QString& error);
     QueryResult resultOf(pg_result* res, const sql::Translation* t);
     template <typename Read>
@@ -50,6 +58,8 @@ private:
     qint64 m_lastInsertId = -1;
     bool m_statementRollback = true;
     QString m_ownTransaction; // savepoint that opened the transaction it lives in
+    class PgCopyInsert* m_activeCopy = nullptr;
+    QString m_copyError; // the failure of a bulk load in the open transaction
 };
 
 } // namespace corvexa::db

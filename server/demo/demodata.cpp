@@ -1093,47 +1093,39 @@ QVariant number(int n) {
     return QVariant(n);
 }
 
-// One parameterised Insert per table: translated once and run per row; the
-// connection keeps the prepared statement.
+// The rows of one table, written as one bulk load of the connection (COPY on
+// PostgreSQL, one prepared insert per row on SQLite). A failure of the load
+// is told by a later insert or by the transaction's COMMIT.
 class Inserter {
 public:
     Inserter(db::Database& db, sql::Translator& translator, const QString& table, const QStringList& columns)
-        : m_db(db), m_table(table), m_width(columns.size()) {
+        : m_table(table) {
         QStringList parameters;
         for (const QString& c : columns)
             parameters << u':' + c;
-        m_translation = translator.translate(QStringLiteral("Insert into %1 (%2) VALUES (%3)")
-                                                 .arg(table, columns.join(u','), parameters.join(u',')),
-                                             sql::TranslateOptions{true});
-        if (!m_translation->ok) return;
-        for (const QString& p : m_translation->parameters)
-            m_order.push_back(columns.indexOf(p));
+        auto insert = translator.translate(QStringLiteral("Insert into %1 (%2) VALUES (%3)")
+                                               .arg(table, columns.join(u','), parameters.join(u',')),
+                                           sql::TranslateOptions{true});
+        if (!insert->ok) {
+            m_error = insert->error.message;
+            return;
+        }
+        m_load = db.bulkInsert(table, columns, insert);
     }
     Inserter(const Inserter&) = delete;
     Inserter& operator=(const Inserter&) = delete;
 
     bool insert(const std::vector<QVariant>& values, QString* error) {
-        if (!m_translation->ok) return fail(m_translation->error.message, error);
-        if (qsizetype(values.size()) != m_width) return fail(QStringLiteral("值的个数与字段个数不同"), error);
-        std::vector<QVariant> parameters;
-        parameters.reserve(m_order.size());
-        for (qsizetype column : m_order)
-            parameters.push_back(column < 0 ? QVariant() : values[size_t(column)]);
-        const db::QueryResult r = m_db.run(*m_translation, parameters);
-        return r.ok || fail(r.error, error);
-    }
-
-private:
-    bool fail(const QString& message, QString* error) const {
+        QString message = m_error;
+        if (m_load && message.isEmpty() && m_load->add(values, &message)) return true;
         if (error) *error = QStringLiteral("写入 %1 时出错：%2").arg(m_table, message);
         return false;
     }
 
-    db::Database& m_db;
+private:
     QString m_table;
-    qsizetype m_width;
-    std::shared_ptr<const sql::Translation> m_translation;
-    std::vector<qsizetype> m_order;
+    QString m_error;
+    std::unique_ptr<db::BulkInsert> m_load;
 };
 
 QStringList names(std::initializer_list<const char*> list) {
