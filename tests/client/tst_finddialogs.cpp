@@ -7,7 +7,7 @@
 #include "data/services.h"
 #include "frames/groupbar.h"
 #include "loggedinmodule.h"
-#include "members/dlgyear.h"
+#include "frames/dlgyear.h"
 #include "members/finddialog.h"
 #include "members/memberframe.h"
 
