@@ -110,6 +110,41 @@ private slots:
         compareContents(contents(*back), original);
     }
 
+    // A batch stops at its first failing row, says why and how many rows
+    // went in; the transaction around it is then given up with none of them.
+    void batchStopsAtTheFirstFailure() {
+        test::ScratchDatabase scratch;
+        auto d = scratch.open();
+        QVERIFY2(d, qPrintable(scratch.error()));
+        sql::Translator tr(sql::Schema::standard(), d->backend());
+        const QStringList columns{QStringLiteral("DZZ_ID"), QStringLiteral("DZZ_Name")};
+        auto insert = tr.translate(
+            QStringLiteral("Insert into DZZ_List (DZZ_ID,DZZ_Name) VALUES (:DZZ_ID,:DZZ_Name)"), {true});
+        QVERIFY(insert->ok);
+        const QString digits = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+        std::vector<std::vector<QVariant>> batch;
+        for (int i = 0; i < 1200; ++i) {
+            const QStringList row{QString(digits[i / 36]) + digits[i % 36], QStringLiteral("组织%1").arg(i)};
+            std::vector<QVariant> values;
+            for (const QString& p : insert->parameters)
+                values.push_back(row[columns.indexOf(p)]);
+            batch.push_back(values);
+        }
+        batch[700] = batch[3]; // a second organization with the same code
+        QString error;
+        QVERIFY2(d->beginTransaction(&error), qPrintable(error));
+        d->setStatementRollback(false);
+        const db::QueryResult r = d->runBatch(*insert, batch);
+        QVERIFY(d->exec(QStringLiteral("ROLLBACK")));
+        d->setStatementRollback(true);
+        QVERIFY(!r.ok);
+        QVERIFY(!r.error.isEmpty());
+        QCOMPARE(r.changes, qint64(700));
+        const db::QueryResult count = d->run(*tr.translate(QStringLiteral("Select Count(*) from DZZ_List")));
+        QVERIFY2(count.ok, qPrintable(count.error));
+        QCOMPARE(count.rows.at(0).at(0).toLongLong(), qint64(0));
+    }
+
     // Serials go on after the highest one copied.
     void serialsContinue() {
         auto source = sqliteFile(QStringLiteral("serials.sqlite"));

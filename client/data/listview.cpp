@@ -31,7 +31,9 @@ ListView::ListView(QWidget* parent) : QTreeView(parent), m_model(new ListModel(t
     header()->setSectionsClickable(true);
     header()->setSortIndicatorShown(false);
     header()->setResizeContentsPrecision(kFitRows);
-    connect(header(), &QHeaderView::sectionClicked, this, &ListView::sortBy);
+    connect(header(), &QHeaderView::sectionClicked, this, [this](int column) {
+        if (m_sortable) sortBy(column);
+    });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { emit selectedRowsChanged(); });
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -104,6 +106,11 @@ void ListView::sortBy(int column) {
     header()->setSortIndicatorShown(true);
     header()->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
     if (currentIndex().isValid()) scrollTo(currentIndex());
+}
+
+void ListView::setSortable(bool sortable) {
+    m_sortable = sortable;
+    header()->setSectionsClickable(sortable);
 }
 
 void ListView::setRowDragEnabled(bool enabled) {

@@ -71,6 +71,8 @@ public:
     void sortBy(int column);
     bool sortsAscending(int column) const { return m_sorter.ascending(column); }
     void shareSortDirections(QSet<int>* directions) { m_sorter.share(directions); }
+    // Whether a header click sorts (the default).
+    void setSortable(bool sortable);
 
     // One selected row dragged onto another moves before it (the roster).
     void setRowDragEnabled(bool enabled);
@@ -94,6 +96,7 @@ private:
 
     ListModel* m_model;
     ListSorter m_sorter;
+    bool m_sortable = true;
 };
 
 // The first row whose first column's text, trimmed, equals the trimmed text

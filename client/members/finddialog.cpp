@@ -147,6 +147,7 @@ FindMemberDialog::FindMemberDialog(TDM& dm, const FindDescriptor& descriptor, QW
             auto* list = new ListView(pages);
             list->setObjectName(QStringLiteral("ListResult%1").arg(index(p, category)));
             list->setSelectionMode(QAbstractItemView::SingleSelection);
+            list->setSortable(false); // hits stay in the order the server gave them
             QList<ListViewColumn> headers;
             for (const FindColumn& column : descriptor.columns)
                 headers.push_back({QString::fromUtf8(column.caption), {}});

@@ -64,6 +64,21 @@ QueryResult Database::stream(const sql::Translation& t, const std::vector<QVaria
     return result;
 }
 
+QueryResult Database::runBatch(const sql::Translation& t, const std::vector<std::vector<QVariant>>& batch) {
+    QueryResult result;
+    result.ok = true;
+    for (const auto& parameters : batch) {
+        const QueryResult one = run(t, parameters);
+        if (!one.ok) {
+            result.ok = false;
+            result.error = one.error;
+            return result;
+        }
+        ++result.changes;
+    }
+    return result;
+}
+
 bool Database::savepoint(const QString& name, QString* error) {
     return exec(QStringLiteral("SAVEPOINT ") + name, error);
 }

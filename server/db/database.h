@@ -50,6 +50,11 @@ public:
     // being kept (the result holds none). The default goes through run().
     virtual QueryResult stream(const sql::Translation& t, const std::vector<QVariant>& parameters,
                                RowStream& out);
+    // Runs a statement without rows once for each list of parameters, in
+    // order, and stops at the first that fails (its error in the result;
+    // changes counts the statements that succeeded). Where the backend can,
+    // the statements go out without waiting for each answer.
+    virtual QueryResult runBatch(const sql::Translation& t, const std::vector<std::vector<QVariant>>& batch);
     // Runs backend SQL as it stands (savepoints, commits).
     virtual bool exec(const QString& sql, QString* error = nullptr) = 0;
     virtual bool beginTransaction(QString* error = nullptr) = 0;

@@ -2,6 +2,8 @@
 
 #include "sql/schema.h"
 
+#include <algorithm>
+
 namespace corvexa::db {
 namespace {
 
@@ -54,12 +56,20 @@ bool copyDatabase(Database& from, Database& to, const sql::Schema& schema, QStri
         std::vector<int> order; // parameter -> column
         for (const QString& p : write->parameters)
             order.push_back(int(columns.indexOf(p)));
-        std::vector<QVariant> values(order.size());
-        for (const auto& row : rows.rows) {
+        // The rows go out in batches: PostgreSQL takes a batch in pipeline
+        // mode, without a round trip per row.
+        constexpr size_t kBatch = 5000;
+        std::vector<std::vector<QVariant>> batch;
+        batch.reserve(std::min(kBatch, rows.rows.size()));
+        for (size_t r = 0; r < rows.rows.size(); ++r) {
+            std::vector<QVariant> values(order.size());
             for (size_t i = 0; i < order.size(); ++i)
-                values[i] = row.at(size_t(order[i]));
-            const QueryResult w = to.run(*write, values);
+                values[i] = rows.rows[r].at(size_t(order[i]));
+            batch.push_back(std::move(values));
+            if (batch.size() < kBatch && r + 1 < rows.rows.size()) continue;
+            const QueryResult w = to.runBatch(*write, batch);
             if (!w.ok) return abandon(QStringLiteral("写入 %1 时出错：%2").arg(table.name, w.error));
+            batch.clear();
         }
         if (!table.serial.isEmpty() && to.backend() == sql::Backend::PostgreSQL &&
             !to.exec(QStringLiteral("SELECT setval(pg_get_serial_sequence('\"%1\"', '%2'), "

@@ -351,6 +351,69 @@ QueryResult PgDatabase::run(const sql::Translation& t, const std::vector<QVarian
     return result;
 }
 
+QueryResult PgDatabase::runBatch(const sql::Translation& t, const std::vector<std::vector<QVariant>>& batch) {
+    // A statement that reads the clock or returns rows, or that must undo
+    // only itself on failure, goes one at a time.
+    if (!t.ok || t.isQuery || t.sql.contains(QLatin1String("cx_getdate()")) ||
+        (m_statementRollback && inTransaction()))
+        return Database::runBatch(t, batch);
+    QueryResult result;
+    const QByteArray name = preparedName(t.sql, result.error);
+    if (name.isEmpty()) return result;
+    if (PQenterPipelineMode(m_conn) != 1) return Database::runBatch(t, batch);
+    // A sync every few hundred statements keeps the answers waiting to be
+    // read far below what the socket holds, so neither side blocks the other.
+    constexpr size_t kPerSync = 500;
+    result.ok = true;
+    for (size_t from = 0; result.ok && from < batch.size(); from += kPerSync)
+        result.ok = runPipeline(name, batch, from, std::min(batch.size(), from + kPerSync), result);
+    PQexitPipelineMode(m_conn);
+    return result;
+}
+
+bool PgDatabase::runPipeline(const QByteArray& name, const std::vector<std::vector<QVariant>>& batch,
+                             size_t from, size_t to, QueryResult& result) {
+    size_t sent = from;
+    for (; sent < to; ++sent) {
+        const auto& parameters = batch[sent];
+        std::vector<QByteArray> texts(parameters.size());
+        std::vector<const char*> values(parameters.size(), nullptr);
+        for (size_t i = 0; i < parameters.size(); ++i) {
+            if (parameters[i].isNull()) continue;
+            texts[i] = parameterText(parameters[i]);
+            values[i] = texts[i].constData();
+        }
+        if (PQsendQueryPrepared(m_conn, name.constData(), int(values.size()), values.data(), nullptr, nullptr,
+                                0) != 1)
+            break;
+    }
+    bool ok = sent == to;
+    if (!ok) result.error = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+    if (PQpipelineSync(m_conn) != 1) {
+        result.error = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+        return false;
+    }
+    // Every statement sent answers with its result and a null; after a
+    // failure the rest answer as aborted; the sync ends the pipeline.
+    for (;;) {
+        ResultGuard r{PQgetResult(m_conn)};
+        if (!r.res) {
+            if (PQstatus(m_conn) == CONNECTION_OK) continue; // the end of one statement's answer
+            if (ok) result.error = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+            return false;
+        }
+        const ExecStatusType status = PQresultStatus(r.res);
+        if (status == PGRES_PIPELINE_SYNC) break;
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+            ++result.changes;
+        } else if (ok) {
+            ok = false;
+            result.error = errorOf(r.res, m_conn);
+        }
+    }
+    return ok;
+}
+
 QueryResult PgDatabase::stream(const sql::Translation& t, const std::vector<QVariant>& parameters,
                                RowStream& out) {
     if (!t.isQuery) return Database::stream(t, parameters, out);

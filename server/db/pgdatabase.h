@@ -25,6 +25,8 @@ public:
     QueryResult run(const sql::Translation& t, const std::vector<QVariant>& parameters = {}) override;
     QueryResult stream(const sql::Translation& t, const std::vector<QVariant>& parameters,
                        RowStream& out) override;
+    // In pipeline mode, unless every statement needs a savepoint of its own.
+    QueryResult runBatch(const sql::Translation& t, const std::vector<std::vector<QVariant>>& batch) override;
     bool exec(const QString& sql, QString* error = nullptr) override;
     bool beginTransaction(QString* error = nullptr) override;
     bool savepoint(const QString& name, QString* error = nullptr) override;
@@ -40,6 +42,9 @@ private:
     bool inTransaction() const;
     QByteArray preparedName(const QString& sql, QString& error);
     QueryResult resultOf(pg_result* res, const sql::Translation* t);
+    // One pipeline of statements up to its sync; false with the first error.
+    bool runPipeline(const QByteArray& name, const std::vector<std::vector<QVariant>>& batch, size_t from,
+                     size_t to, QueryResult& result);
     template <typename Read>
     QueryResult execute(const sql::Translation& t, const std::vector<QVariant>& parameters, Read read);
 

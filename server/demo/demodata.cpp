@@ -1115,15 +1115,34 @@ public:
     bool insert(const std::vector<QVariant>& values, QString* error) {
         if (!m_translation->ok) return fail(m_translation->error.message, error);
         if (qsizetype(values.size()) != m_width) return fail(QStringLiteral("值的个数与字段个数不同"), error);
-        std::vector<QVariant> parameters;
-        parameters.reserve(m_order.size());
-        for (qsizetype column : m_order)
-            parameters.push_back(column < 0 ? QVariant() : values[size_t(column)]);
-        const db::QueryResult r = m_db.run(*m_translation, parameters);
+        const db::QueryResult r = m_db.run(*m_translation, parameters(values));
+        return r.ok || fail(r.error, error);
+    }
+    // The same for the many rows of the large tables: they are gathered and
+    // written in batches; finish() writes the last and must end every use.
+    bool add(const std::vector<QVariant>& values, QString* error) {
+        if (!m_translation->ok) return fail(m_translation->error.message, error);
+        if (qsizetype(values.size()) != m_width) return fail(QStringLiteral("值的个数与字段个数不同"), error);
+        m_pending.push_back(parameters(values));
+        return m_pending.size() < kBatch || finish(error);
+    }
+    bool finish(QString* error) {
+        if (m_pending.empty()) return true;
+        const db::QueryResult r = m_db.runBatch(*m_translation, m_pending);
+        m_pending.clear();
         return r.ok || fail(r.error, error);
     }
 
 private:
+    static constexpr size_t kBatch = 2000;
+
+    std::vector<QVariant> parameters(const std::vector<QVariant>& values) const {
+        std::vector<QVariant> out;
+        out.reserve(m_order.size());
+        for (qsizetype column : m_order)
+            out.push_back(column < 0 ? QVariant() : values[size_t(column)]);
+        return out;
+    }
     bool fail(const QString& message, QString* error) const {
         if (error) *error = QStringLiteral("写入 %1 时出错：%2").arg(m_table, message);
         return false;
@@ -1134,6 +1153,7 @@ private:
     qsizetype m_width;
     std::shared_ptr<const sql::Translation> m_translation;
     std::vector<qsizetype> m_order;
+    std::vector<std::vector<QVariant>> m_pending;
 };
 
 QStringList names(std::initializer_list<const char*> list) {
@@ -1493,8 +1513,9 @@ bool Builder::write(db::Database& db, QString* error) {
                 v.push_back(text(m.xiaoNei));
                 v.push_back(text(m.gzw));
             }
-            if (!members.insert(v, error)) return false;
+            if (!members.add(v, error)) return false;
         }
+        if (!members.finish(error)) return false;
         auto category = [&](const char* suffix, const char* extra, const char* extra2,
                             const std::vector<CategoryRow>& rows, int which) {
             QStringList c = names({"DY_ID", "DZZ_ID", "DZB_ID", extra});
@@ -1504,9 +1525,9 @@ bool Builder::write(db::Database& db, QString* error) {
             for (const CategoryRow& r : rows) {
                 values = {pop.members[r.member].id, r.dzz, r.dzb, which == 0 ? number(r.index) : day(r.date)};
                 if (extra2) values.push_back(r.kind);
-                if (!w.insert(values, error)) return false;
+                if (!w.add(values, error)) return false;
             }
-            return true;
+            return w.finish(error);
         };
         if (!category("XianYou", "DY_Index", nullptr, pop.current, 0) ||
             !category("YuSen", "YuSenRQ", nullptr, pop.candidates, 1) ||
@@ -1518,10 +1539,11 @@ bool Builder::write(db::Database& db, QString* error) {
         auto w = writer("Stud_BiYe",
                         names({"DY_ID", "DZZ_ID", "DZB_ID", "NianDu", "XiaoNeiID", "GZW_ID", "Memo"}));
         for (const Graduate& g : m_graduates)
-            if (!w->insert({m_stud.members[g.member].id, g.dzz, g.dzb, number(g.year), text(g.xiaoNei),
-                            text(g.gzw), text(g.memo)},
-                           error))
+            if (!w->add({m_stud.members[g.member].id, g.dzz, g.dzb, number(g.year), text(g.xiaoNei),
+                         text(g.gzw), text(g.memo)},
+                        error))
                 return false;
+        if (!w->finish(error)) return false;
     }
 
     // Student figures per grade and education level, counted like the

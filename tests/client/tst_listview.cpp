@@ -106,7 +106,13 @@ private slots:
         list.sortBy(1);
         QCOMPARE(column(list, 0), QStringList({"f", "d", "e", "a", "c", "b"}));
         // A list filled anew shows no sort mark.
-        list.setKeys({QStringLiteral("a")});
+        list.setKeys({QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("b")});
+        QVERIFY(!header->isSortIndicatorShown());
+        // A list that keeps its order ignores header clicks.
+        list.setSortable(false);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(0) + 5, header->height() / 2));
+        QCOMPARE(column(list, 0), QStringList({"a", "c", "b"}));
         QVERIFY(!header->isSortIndicatorShown());
     }
 
