@@ -138,15 +138,6 @@ int main(int argc, char** argv) {
     QElapsedTimer timer;
     ListView list;
     list.resize(1000, 700);
-    {
-        QList<ListViewColumn> columns;
-        for (int c = 0; c < model.columnCount(); ++c) {
-            const QString field = members.field(model.fieldOfColumn(c)).name;
-            columns << ListViewColumn::ofField(field, members, QStringLiteral("DY_ID"), field,
-                                               field == u"Age");
-        }
-        list.setColumns(columns);
-    }
     for (int i = 0; i < repeats; ++i) {
         // The request written straight to the connection's socket, so that
         // the bytes' arrival and their decoding are timed apart.
@@ -185,6 +176,16 @@ int main(int argc, char** argv) {
         members.load(connection.open(QStringLiteral("DSP_XSXY_ALL"), params, {}));
         openMs = std::min(openMs, timer.nsecsElapsed() / 1e6);
         rows = members.rowCount();
+        if (list.model()->columnCount() == 0) {
+            // The columns of the list: the model's, once the set has its fields.
+            QList<ListViewColumn> columns;
+            for (int c = 0; c < model.columnCount(); ++c) {
+                const QString field = members.field(model.fieldOfColumn(c)).name;
+                columns << ListViewColumn::ofField(field, members, QStringLiteral("DY_ID"), field,
+                                                   field == u"Age");
+            }
+            list.setColumns(columns);
+        }
 
         timer.restart();
         qsizetype chars = 0;
@@ -203,7 +204,8 @@ int main(int argc, char** argv) {
             ids << members.displayText(r, idField);
         list.setKeys(ids);
         listMs = std::min(listMs, timer.nsecsElapsed() / 1e6);
-        if (list.rowCount() != rows) fprintf(stderr, "list has %d rows\n", list.rowCount());
+        if (list.rowCount() != rows || list.model()->columnCount() != model.columnCount())
+            fprintf(stderr, "list has %d rows, %d columns\n", list.rowCount(), list.model()->columnCount());
 
         timer.restart();
         const QPixmap shown = list.grab();
