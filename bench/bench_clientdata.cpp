@@ -6,12 +6,17 @@
 //   decode  the answer's frames parsed and their rows typed into the record set,
 //   open    both as the program does them: the connection decodes each part of
 //           the answer while the server still sends the rest,
-//   fill    every cell's display text of a list (item model), and a list view
-//           filled with items as the member frames do.
+//   fill    the program's list view filled with the members' keys (its
+//           columns fitted to their first rows), as the member frames fill it,
+//   shown   the list's first paint at a window's size (the texts of the rows
+//           in sight computed),
+//   sort    a header click on the name column (all texts read, reordered),
+//   and, for comparison, every cell's display text through the grids' model.
 // The figures are printed as one table beside their targets.
 // Usage: bench_clientdata [rows]
 #include "data/catalogue.h"
 #include "data/connection.h"
+#include "data/listview.h"
 #include "data/recordsetmodel.h"
 #include "db/sqlitedatabase.h"
 #include "demo/demodata.h"
@@ -24,7 +29,6 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QTreeWidget>
 #include <QtEndian>
 #include <cstdio>
 
@@ -127,12 +131,13 @@ int main(int argc, char** argv) {
     params.insert(QStringLiteral("ADZZ_ID"), QStringLiteral("01"));
 
     const int repeats = 5;
-    double wireMs = 1e300, decodeMs = 1e300, openMs = 1e300, modelMs = 1e300, listMs = 1e300;
+    double wireMs = 1e300, decodeMs = 1e300, openMs = 1e300, modelMs = 1e300, listMs = 1e300, shownMs = 1e300,
+           sortMs = 1e300;
     qsizetype bytes = 0;
     int rows = 0;
     QElapsedTimer timer;
-    QTreeWidget list;
-    list.setColumnCount(model.columnCount());
+    ListView list;
+    list.resize(1000, 700);
     for (int i = 0; i < repeats; ++i) {
         // The request written straight to the connection's socket, so that
         // the bytes' arrival and their decoding are timed apart.
@@ -171,6 +176,16 @@ int main(int argc, char** argv) {
         members.load(connection.open(QStringLiteral("DSP_XSXY_ALL"), params, {}));
         openMs = std::min(openMs, timer.nsecsElapsed() / 1e6);
         rows = members.rowCount();
+        if (list.model()->columnCount() == 0) {
+            // The columns of the list: the model's, once the set has its fields.
+            QList<ListViewColumn> columns;
+            for (int c = 0; c < model.columnCount(); ++c) {
+                const QString field = members.field(model.fieldOfColumn(c)).name;
+                columns << ListViewColumn::ofField(field, members, QStringLiteral("DY_ID"), field,
+                                                   field == u"Age");
+            }
+            list.setColumns(columns);
+        }
 
         timer.restart();
         qsizetype chars = 0;
@@ -182,18 +197,24 @@ int main(int argc, char** argv) {
         if (chars == 0) fprintf(stderr, "no text\n");
 
         timer.restart();
-        list.clear();
-        QList<QTreeWidgetItem*> items;
-        items.reserve(members.rowCount());
-        const int columns = model.columnCount();
-        for (int r = 0; r < members.rowCount(); ++r) {
-            auto* item = new QTreeWidgetItem;
-            for (int c = 0; c < columns; ++c)
-                item->setText(c, members.displayText(r, model.fieldOfColumn(c)));
-            items << item;
-        }
-        list.addTopLevelItems(items);
+        const int idField = members.requireField(u"DY_ID");
+        QStringList ids;
+        ids.reserve(members.rowCount());
+        for (int r = 0; r < members.rowCount(); ++r)
+            ids << members.displayText(r, idField);
+        list.setKeys(ids);
         listMs = std::min(listMs, timer.nsecsElapsed() / 1e6);
+        if (list.rowCount() != rows || list.model()->columnCount() != model.columnCount())
+            fprintf(stderr, "list has %d rows, %d columns\n", list.rowCount(), list.model()->columnCount());
+
+        timer.restart();
+        const QPixmap shown = list.grab();
+        shownMs = std::min(shownMs, timer.nsecsElapsed() / 1e6);
+        if (shown.isNull()) fprintf(stderr, "nothing shown\n");
+
+        timer.restart();
+        list.sortBy(1);
+        sortMs = std::min(sortMs, timer.nsecsElapsed() / 1e6);
     }
     printf("\n| Figure (best of %d) | SQLite | Target |\n|---|---|---|\n", repeats);
     printf("| CDS_XSXY_ALL, %d rows x %d fields, %lld bytes: wire | %.1f ms | |\n", rows,
@@ -203,10 +224,12 @@ int main(int argc, char** argv) {
            "small as "
            "possible |\n",
            openMs);
-    printf("| fill: display text of %d cells through the item model | %.1f ms | |\n",
+    printf("| fill: the list view filled with %d members' keys | %.1f ms | |\n", rows, listMs);
+    printf("| shown: the list's first paint at 1000 x 700 | %.1f ms | |\n", shownMs);
+    printf("| end to end (open + fill + shown) | %.1f ms | <= 300 ms |\n", openMs + listMs + shownMs);
+    printf("| for comparison: a header click sorting the %d rows by name | %.1f ms | |\n", rows, sortMs);
+    printf("| for comparison: display text of all %d cells through the grids' item model | %.1f ms | |\n",
            rows * model.columnCount(), modelMs);
-    printf("| list: a list view filled with %d items | %.1f ms | |\n", rows, listMs);
-    printf("| end to end (open + fill + list) | %.1f ms | <= 300 ms |\n", openMs + modelMs + listMs);
     server.terminate();
     server.waitForFinished(5000);
     return 0;

@@ -30,7 +30,11 @@ int CompareNumText(const QString& a, const QString& b) {
     QString x = a.trimmed().isEmpty() ? QStringLiteral("0") : a;
     QString y = b.trimmed().isEmpty() ? QStringLiteral("0") : b;
     if (x == y) return 0;
-    return x.trimmed().toDouble() > y.trimmed().toDouble() ? 1 : -1;
+    return NumTextValue(x) > NumTextValue(y) ? 1 : -1;
+}
+
+double NumTextValue(const QString& text) {
+    return text.trimmed().toDouble();
 }
 
 int CompareListText(const QString& a, const QString& b) {

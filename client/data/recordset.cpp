@@ -760,6 +760,7 @@ int RecordSet::applyUpdates() {
             m_rows[inserted[k]].values[serialField] =
                 coerce(Value::fromInt(outcome.serials[k]), m_fields[serialField].type);
     }
+    if (serialField >= 0 && !inserted.isEmpty()) dropLookupIndex(); // the serials are keys too
     for (int r = 0; r < m_rows.size(); ++r) {
         Row& row = m_rows[r];
         if (row.status == RowStatus::Unchanged) continue;

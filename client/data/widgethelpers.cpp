@@ -9,7 +9,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
-#include <QTreeWidget>
 
 namespace corvexa::client {
 
@@ -74,50 +73,6 @@ void FillComboFromSet(QComboBox* combo, RecordSet& set, const QString& field) {
         items << set.displayText(set.currentRow(), f);
     set.enableControls();
     combo->addItems(items);
-}
-
-QTreeWidgetItem* FindListItem(QTreeWidget* list, const QString& text) {
-    const QString wanted = text.trimmed();
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* item = list->topLevelItem(i);
-        if (item->text(0).trimmed() == wanted) return item;
-    }
-    return nullptr;
-}
-
-ListSorter::ListSorter(QTreeWidget* list, QSet<int> numericColumns, QSet<int>* sharedDirections)
-    : QObject(list), m_list(list), m_numeric(std::move(numericColumns)),
-      m_ascending(sharedDirections ? sharedDirections : &m_ownDirections) {}
-
-void ListSorter::sortBy(int column) {
-    const bool asc = ascending(column);
-    // The next click on this column sorts the other way.
-    if (asc)
-        m_ascending->remove(column);
-    else
-        m_ascending->insert(column);
-    // Sorting only reorders: the same rows stay selected and current, and no
-    // selection change is announced (a detail panel would move, a pending
-    // edit would be stored).
-    QTreeWidgetItem* current = m_list->currentItem();
-    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
-    {
-        const QSignalBlocker block(m_list);
-        QList<QTreeWidgetItem*> items;
-        while (m_list->topLevelItemCount() > 0)
-            items << m_list->takeTopLevelItem(0);
-        const bool numeric = m_numeric.contains(column);
-        std::stable_sort(items.begin(), items.end(), [&](QTreeWidgetItem* a, QTreeWidgetItem* b) {
-            const int c = numeric ? CompareNumText(a->text(column), b->text(column))
-                                  : CompareListText(a->text(column), b->text(column));
-            return asc ? c < 0 : c > 0;
-        });
-        m_list->addTopLevelItems(items);
-        if (current) m_list->setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
-        for (QTreeWidgetItem* item : selected)
-            item->setSelected(true);
-    }
-    if (current) m_list->scrollToItem(current);
 }
 
 void GridCellDelegate::DrawGridCell(QPainter* painter, int row, const QRect& rect, bool editable,

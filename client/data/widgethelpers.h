@@ -1,14 +1,11 @@
 #pragma once
-// Helpers for the screens' controls: the numeric key filter, list fillers and
-// finders, the list sorting rule and the grid-cell painter.
+// Helpers for the screens' controls: the numeric key filter, the combo filler
+// and the grid-cell painter (lists: listview.h).
 #include <QColor>
 #include <QObject>
-#include <QSet>
 #include <QStyledItemDelegate>
 
 class QComboBox;
-class QTreeWidget;
-class QTreeWidgetItem;
 
 namespace corvexa::client {
 
@@ -38,29 +35,6 @@ private:
 // Clears the combo and adds the field's text of every row, opening the set
 // when closed; the set is left after its last row.
 void FillComboFromSet(QComboBox* combo, RecordSet& set, const QString& field);
-// The first item whose caption, trimmed, equals the trimmed text exactly.
-QTreeWidgetItem* FindListItem(QTreeWidget* list, const QString& text);
-
-// The sorting of list views by a click on a column header: numeric columns
-// compare with CompareNumText, text columns without regard to case, and every
-// column keeps its own direction, which flips at every click; the first click
-// on a column sorts descending. A list that is built anew for every use
-// hands in directions that outlive it, so they hold for the whole run.
-// Sorting keeps the selected and current rows without announcing a change.
-class ListSorter : public QObject {
-public:
-    ListSorter(QTreeWidget* list, QSet<int> numericColumns, QSet<int>* sharedDirections = nullptr);
-    void sortBy(int column);
-    // The direction the next click on the column sorts in.
-    bool ascending(int column) const { return m_ascending->contains(column); }
-
-private:
-    QTreeWidget* m_list;
-    QSet<int> m_numeric;
-    QSet<int> m_ownDirections;
-    QSet<int>* m_ascending; // columns whose next click sorts ascending
-};
-
 // The pale "money" green of striped grid rows.
 inline const QColor kStripeGreen{192, 220, 192};
 

@@ -1,6 +1,7 @@
 #include "framebasic.h"
 
 #include "data/datamodule.h"
+#include "data/listview.h"
 #include "data/services.h"
 #include "office/fileservice.h"
 #include "office/tableexport.h"
@@ -16,7 +17,6 @@
 #include <QMenu>
 #include <QPieSeries>
 #include <QPieSlice>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace corvexa::client {
@@ -224,40 +224,35 @@ QString TFrameBasic::title() const {
     return m_title->text();
 }
 
-void TFrameBasic::ShowSelCount(const QTreeWidget* list) {
+void TFrameBasic::ShowSelCount(const ListView* list) {
     if (!recordCountSink()) return;
     if (!list) {
         recordCountSink()(QString()); // a page without a list counts nothing
         return;
     }
-    recordCountSink()(QStringLiteral("选中记录条数：%1/%2")
-                          .arg(list->selectedItems().size())
-                          .arg(list->topLevelItemCount()));
+    recordCountSink()(
+        QStringLiteral("选中记录条数：%1/%2").arg(list->selectedRows().size()).arg(list->rowCount()));
 }
 
-void TFrameBasic::SelectItemByCaption(const QString& caption, QTreeWidget* list) {
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* item = list->topLevelItem(i);
-        if (item->text(0) == caption) {
+void TFrameBasic::SelectItemByCaption(const QString& caption, ListView* list) {
+    for (int row = 0; row < list->rowCount(); ++row) {
+        if (list->text(row, 0) == caption) {
             list->clearSelection();
-            list->setCurrentItem(item);
-            item->setSelected(true);
-            list->scrollToItem(item);
+            list->setCurrentRow(row);
+            list->setRowSelected(row, true);
+            list->scrollTo(list->indexOfRow(row));
             return;
         }
     }
 }
 
-void TFrameBasic::ExportListView(QTreeWidget* list, int startRow) {
+void TFrameBasic::ExportListView(ListView* list, int startRow) {
     office::Workbook* book = DM().excel();
     if (!book) return;
     office::TableExport layout;
     layout.startRow = startRow;
-    const QList<QTreeWidgetItem*> selected = list->selectedItems();
-    if (selected.size() > 1) {
-        for (int i = 0; i < list->topLevelItemCount(); ++i)
-            if (list->topLevelItem(i)->isSelected()) layout.rows << i;
-    }
+    const QList<int> selected = list->selectedRows();
+    if (selected.size() > 1) layout.rows = selected;
     office::exportModel(*book, *list->model(), layout);
     // Said once the workbook is written (ExcelRelease), never before.
     DM().ExcelSuccessMessage(QStringLiteral("数据已经成功导出到Excel！"));
@@ -306,7 +301,7 @@ void TFrameBasic::ExportDataSet(RecordSet& set, int startRow) {
     }
 }
 
-void TFrameBasic::attachCheckListMenu(QTreeWidget* list) {
+void TFrameBasic::attachCheckListMenu(ListView* list) {
     list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint& pos) {
         m_menuList = list;
@@ -314,10 +309,10 @@ void TFrameBasic::attachCheckListMenu(QTreeWidget* list) {
     });
 }
 
-void TFrameBasic::applyCheckListCommand(QTreeWidget* list, int command) {
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* item = list->topLevelItem(i);
-        bool checked = item->checkState(0) == Qt::Checked;
+void TFrameBasic::applyCheckListCommand(ListView* list, int command) {
+    ListModel* model = list->listModel();
+    for (int i = 0; i < list->rowCount(); ++i) {
+        bool checked = model->isChecked(i);
         switch (command) {
         case 0:
             checked = true;
@@ -329,12 +324,12 @@ void TFrameBasic::applyCheckListCommand(QTreeWidget* list, int command) {
             checked = !checked;
             break;
         case 3:
-            checked = item->isSelected();
+            checked = list->isRowSelected(i);
             break;
         default:
             return;
         }
-        item->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+        model->setChecked(i, checked);
     }
 }
 

@@ -11,11 +11,11 @@
 class QChartView;
 class QLabel;
 class QMenu;
-class QTreeWidget;
 class QVBoxLayout;
 
 namespace corvexa::client {
 
+class ListView;
 class RecordSet;
 
 class TFrameBasic : public QFrame {
@@ -47,14 +47,14 @@ public:
 
     // "选中记录条数：selected/all" into the main window's record-count pane.
     // Writes "选中记录条数：selected/rows" of the list; empties the pane for none.
-    static void ShowSelCount(const QTreeWidget* list);
+    static void ShowSelCount(const ListView* list);
     // Selects the first row whose caption is exactly the given one.
-    static void SelectItemByCaption(const QString& caption, QTreeWidget* list);
+    static void SelectItemByCaption(const QString& caption, ListView* list);
 
     // A list into the current Excel sheet from startRow: "序号" and the column
     // captions, then the selected rows when more than one is selected, else all
     // rows, each with its running number. Ends with its message.
-    static void ExportListView(QTreeWidget* list, int startRow);
+    static void ExportListView(ListView* list, int startRow);
     // A record set's visible fields likewise: the record number, then each
     // value as text (是/否, "%.2f", yyyy-mm-dd; empty cells for no value).
     // The current row comes back and bound views resume, also after a failure.
@@ -76,8 +76,8 @@ public:
 
     // Check-list menu: 全选 / 全不选 / 反选 / 勾选加亮的行 on the list it is opened on.
     QMenu* PopMenuChkList() const { return m_chkListMenu; }
-    void attachCheckListMenu(QTreeWidget* list);
-    static void applyCheckListCommand(QTreeWidget* list, int command);
+    void attachCheckListMenu(ListView* list);
+    static void applyCheckListCommand(ListView* list, int command);
 
 protected:
     // The area below the title bar where the frame puts its controls.
@@ -89,7 +89,7 @@ private:
     QMenu* m_chkListMenu;
     QMenu* m_chartMenu;
     QChartView* m_menuChart = nullptr;
-    QTreeWidget* m_menuList = nullptr;
+    ListView* m_menuList = nullptr;
 };
 
 // Where ShowSelCount writes; the main window installs its status pane.

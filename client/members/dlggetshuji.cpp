@@ -1,13 +1,12 @@
 #include "dlggetshuji.h"
 
+#include "data/listview.h"
 #include "data/services.h"
-#include "data/widgethelpers.h"
 #include "frames/dialogbuttons.h"
 
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHeaderView>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace corvexa::client {
@@ -24,13 +23,12 @@ TDlgGetShuJi::TDlgGetShuJi(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("DlgGetShuJi"));
     setWindowTitle(QStringLiteral("选择书记或副书记"));
     auto* group = new QGroupBox(QStringLiteral("支部可选党员"), this);
-    lvMembers = new QTreeWidget(group);
-    lvMembers->setHeaderLabels({QStringLiteral("党员编号"), QStringLiteral("党员姓名")});
-    lvMembers->setRootIsDecorated(false);
+    lvMembers = new ListView(group);
+    lvMembers->setColumns(
+        {{QStringLiteral("党员编号"), [](const QString& id) { return id; }},
+         {QStringLiteral("党员姓名"), [this](const QString& id) { return m_names.value(id); }}});
     lvMembers->setSelectionMode(QAbstractItemView::SingleSelection);
-    lvMembers->header()->setSectionsClickable(true);
-    m_sorter = new ListSorter(lvMembers, {}, &sortDirections());
-    connect(lvMembers->header(), &QHeaderView::sectionClicked, this, &TDlgGetShuJi::sortBy);
+    lvMembers->shareSortDirections(&sortDirections());
     auto* inGroup = new QVBoxLayout(group);
     inGroup->addWidget(lvMembers);
 
@@ -41,24 +39,22 @@ TDlgGetShuJi::TDlgGetShuJi(QWidget* parent) : QDialog(parent) {
 }
 
 void TDlgGetShuJi::addMember(const QString& id, const QString& name) {
-    new QTreeWidgetItem(lvMembers, {id, name});
+    m_names.insert(id, name);
+    lvMembers->listModel()->appendKey(id);
 }
 
 void TDlgGetShuJi::sortBy(int column) {
-    const bool ascending = m_sorter->ascending(column);
-    m_sorter->sortBy(column);
-    lvMembers->header()->setSortIndicatorShown(true);
-    lvMembers->header()->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    lvMembers->sortBy(column);
 }
 
 void TDlgGetShuJi::accept() {
-    const QList<QTreeWidgetItem*> selected = lvMembers->selectedItems();
+    const QList<int> selected = lvMembers->selectedRows();
     if (selected.isEmpty()) {
         ShowError(QStringLiteral("未选中任何党员！请重新选择或取消。"));
         return;
     }
-    m_id = selected.first()->text(0);
-    m_name = selected.first()->text(1);
+    m_id = lvMembers->text(selected.first(), 0);
+    m_name = lvMembers->text(selected.first(), 1);
     QDialog::accept();
 }
 

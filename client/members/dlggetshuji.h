@@ -2,19 +2,18 @@
 // Picks a branch secretary or deputy among the branch's current members.
 // Created for each use; the sort direction of each column holds for the run.
 #include <QDialog>
-
-class QTreeWidget;
+#include <QHash>
 
 namespace corvexa::client {
 
-class ListSorter;
+class ListView;
 
 class TDlgGetShuJi : public QDialog {
     Q_OBJECT
 public:
     explicit TDlgGetShuJi(QWidget* parent = nullptr);
 
-    QTreeWidget* lvMembers;
+    ListView* lvMembers;
 
     void addMember(const QString& id, const QString& name);
     // The row selected at "确定".
@@ -25,7 +24,7 @@ public:
     void accept() override;
 
 private:
-    ListSorter* m_sorter;
+    QHash<QString, QString> m_names; // by member
     QString m_id;
     QString m_name;
 };

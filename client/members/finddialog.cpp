@@ -1,6 +1,7 @@
 #include "finddialog.h"
 
 #include "data/datamodule.h"
+#include "data/recordset.h"
 #include "data/services.h"
 
 #include <QGridLayout>
@@ -12,7 +13,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace corvexa::client {
@@ -142,21 +142,18 @@ FindMemberDialog::FindMemberDialog(TDM& dm, const FindDescriptor& descriptor, QW
     auto* results = new QGroupBox(QStringLiteral("查找结果"), this);
     auto* resultsLayout = new QVBoxLayout(results);
     pages = new QTabWidget(results);
-    QStringList headers;
-    for (const FindColumn& column : descriptor.columns)
-        headers << QString::fromUtf8(column.caption);
     for (int p = 0; p < 2; ++p) {
         for (int category = 0; category < 4; ++category) {
-            auto* list = new QTreeWidget(pages);
+            auto* list = new ListView(pages);
             list->setObjectName(QStringLiteral("ListResult%1").arg(index(p, category)));
-            list->setRootIsDecorated(false);
-            list->setUniformRowHeights(true);
-            list->setAllColumnsShowFocus(true);
             list->setSelectionMode(QAbstractItemView::SingleSelection);
-            list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-            list->setHeaderLabels(headers);
+            list->setSortable(false); // hits stay in the order the server gave them
+            QList<ListViewColumn> headers;
+            for (const FindColumn& column : descriptor.columns)
+                headers.push_back({QString::fromUtf8(column.caption), {}});
+            list->setColumns(headers);
             const bool staff = p == 1;
-            connect(list, &QTreeWidget::itemDoubleClicked, this,
+            connect(list, &QAbstractItemView::doubleClicked, this,
                     [this, staff, category] { showHit(staff, category); });
             pages->addTab(list, QString::fromUtf8(kPageCaptions[index(p, category)]));
             m_results[index(p, category)] = list;
@@ -195,6 +192,8 @@ FindMemberDialog::FindMemberDialog(TDM& dm, const FindDescriptor& descriptor, QW
     openFirstVisiblePage();
 }
 
+FindMemberDialog::~FindMemberDialog() = default;
+
 QString FindMemberDialog::queryText(bool staff, int category, const QString& text) const {
     const int p = staff ? 1 : 0;
     const QString column = QString::fromLatin1(m_descriptor.conditionColumn);
@@ -227,30 +226,34 @@ void FindMemberDialog::find() {
             const bool ticked = list->isTicked(category);
             pages->setTabVisible(pageOf(p, category), ticked);
             if (!ticked) continue;
-            m_dm.OpenSQL(m_dm.CDS_Temp(), queryText(p, category, text));
-            fill(m_results[index(p, category)]);
+            fill(index(p, category), queryText(p, category, text));
         }
     }
     openFirstVisiblePage();
     ShowInfo(QStringLiteral("查找完成！"));
 }
 
-// One row per answer row, in the order the server gave them.
-void FindMemberDialog::fill(QTreeWidget* list) {
-    RecordSet& answer = m_dm.CDS_Temp();
-    std::vector<int> fields;
-    for (const FindColumn& column : m_descriptor.columns)
-        fields.push_back(answer.requireField(QString::fromLatin1(column.field)));
-    list->clear();
-    QList<QTreeWidgetItem*> rows;
-    for (int r = 0; r < answer.rowCount(); ++r) {
-        QStringList texts;
-        for (int f : fields)
-            texts << answer.displayText(r, f);
-        rows << new QTreeWidgetItem(texts);
+// One row per answer row, in the order the server gave them. The answer is
+// kept for the list to show; a failing statement leaves the list as it was.
+void FindMemberDialog::fill(size_t list, const QString& statement) {
+    const RecordSet& temp = m_dm.CDS_Temp();
+    auto answer = std::make_unique<RecordSet>(QStringLiteral("CDS_Found%1").arg(list), temp.providerName(),
+                                              &m_dm.connection());
+    m_dm.OpenSQL(*answer, statement);
+    const QString key = QString::fromLatin1(m_descriptor.columns.front().field);
+    QList<ListViewColumn> columns;
+    for (const FindColumn& column : m_descriptor.columns) {
+        answer->requireField(QString::fromLatin1(column.field));
+        columns << ListViewColumn::ofField(QString::fromUtf8(column.caption), *answer, key,
+                                           QString::fromLatin1(column.field));
     }
-    list->addTopLevelItems(rows);
-    answer.close();
+    const int keyField = answer->requireField(key);
+    QStringList ids;
+    for (int r = 0; r < answer->rowCount(); ++r)
+        ids << answer->displayText(r, keyField);
+    m_results[list]->setColumns(columns);
+    m_results[list]->setKeys(ids);
+    m_answers[list] = std::move(answer);
 }
 
 void FindMemberDialog::openFirstVisiblePage() {
@@ -263,10 +266,10 @@ void FindMemberDialog::openFirstVisiblePage() {
 }
 
 void FindMemberDialog::showHit(bool staff, int category) {
-    const QTreeWidget* list = resultList(staff, category);
-    const QTreeWidgetItem* row = list->currentItem();
-    if (!row || !row->isSelected()) return;
-    emit showMember(staff, row->text(m_descriptor.branchColumn), row->text(0), category);
+    const ListView* list = resultList(staff, category);
+    const int row = list->currentRow();
+    if (!list->isRowSelected(row)) return;
+    emit showMember(staff, list->text(row, m_descriptor.branchColumn), list->text(row, 0), category);
 }
 
 } // namespace corvexa::client

@@ -4,20 +4,23 @@
 // (TDlgFindZYS). One window class serves both, driven by a FindDescriptor.
 // A double click on a hit asks, through showMember, for the member frame on
 // the hit's branch, page and row; the main window answers it.
+#include "data/listview.h"
+
 #include <QDialog>
 #include <QListWidget>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
-class QTreeWidget;
 
 namespace corvexa::client {
 
+class RecordSet;
 class TDM;
 
 struct FindColumn {
@@ -59,6 +62,7 @@ class FindMemberDialog : public QDialog {
     Q_OBJECT
 public:
     FindMemberDialog(TDM& dm, const FindDescriptor& descriptor, QWidget* parent = nullptr);
+    ~FindMemberDialog() override;
 
     const FindDescriptor& descriptor() const { return m_descriptor; }
 
@@ -68,7 +72,7 @@ public:
     // The student and the staff categories: current, pre-review, added, decreased.
     CategoryCheckList* checkList(bool staff) const { return m_checkLists[staff ? 1 : 0]; }
     QTabWidget* pages;
-    QTreeWidget* resultList(bool staff, int category) const { return m_results[index(staff, category)]; }
+    ListView* resultList(bool staff, int category) const { return m_results[index(staff, category)]; }
     // The result page of a list (its index in pages).
     static int pageOf(bool staff, int category) { return int(index(staff, category)); }
     QPushButton* btnFind;
@@ -87,13 +91,16 @@ private:
     static size_t index(bool staff, int category) { return size_t((staff ? 4 : 0) + category); }
     // The statement for one category; the text goes in as a literal.
     QString queryText(bool staff, int category, const QString& text) const;
-    void fill(QTreeWidget* list);
+    // Runs the statement for a result list; its rows are the answer's once
+    // the statement succeeded.
+    void fill(size_t list, const QString& statement);
     void openFirstVisiblePage();
 
     TDM& m_dm;
     const FindDescriptor& m_descriptor;
     std::array<CategoryCheckList*, 2> m_checkLists{};
-    std::array<QTreeWidget*, 8> m_results{};
+    std::array<ListView*, 8> m_results{};
+    std::array<std::unique_ptr<RecordSet>, 8> m_answers; // what each result list shows
 };
 
 // "查找党员": by name.

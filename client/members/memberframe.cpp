@@ -10,7 +10,6 @@
 #include "org/branchtree.h"
 
 #include <QAction>
-#include <QDragMoveEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -95,38 +94,21 @@ TFrameDY::TFrameDY(TDM& dm, const MemberPopulation& population, QTreeWidget* tre
             [this](bool deputy) { runAction([&] { m_operations->chooseSecretary(deputy); }); });
     m_pages->addWidget(m_branchPage);
     for (int c = 0; c < 4; ++c) {
-        QTreeWidget* list = c == Current ? new RosterList(m_pages) : new QTreeWidget(m_pages);
+        auto* list = new ListView(m_pages);
         list->setObjectName(QStringLiteral("List%1").arg(c));
-        list->setRootIsDecorated(false);
-        list->setUniformRowHeights(true);
-        list->setAllColumnsShowFocus(true);
         list->setAlternatingRowColors(true);
-        list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-        list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        QStringList headers;
-        for (const ListColumn& col : population.pages[size_t(c)].columns)
-            headers << QString::fromUtf8(col.caption);
-        list->setHeaderLabels(headers);
-        list->header()->setSectionsClickable(true);
-        list->header()->setSortIndicatorShown(false);
-        m_sorters[size_t(c)] = new ListSorter(list, {population.ageColumn});
-        connect(list->header(), &QHeaderView::sectionClicked, this,
-                [this, c](int column) { sortList(c, column); });
+        list->setColumns(listColumns(c));
+        list->listModel()->setMark([this, c](const QString& id) { return isOverdue(c, id); });
         list->setToolTip(QString::fromUtf8(population.pages[size_t(c)].listHint));
-        connect(list, &QTreeWidget::itemSelectionChanged, this, [this, c] { showSelection(c); });
-        connect(list, &QTreeWidget::currentItemChanged, this, [this, c] { selectionMoved(c); });
+        connect(list, &ListView::selectedRowsChanged, this, [this, c] { showSelection(c); });
+        connect(list, &ListView::currentRowChanged, this, [this, c] { selectionMoved(c); });
         m_lists[size_t(c)] = list;
         m_pageWidgets[size_t(c)] = buildPage(c, list);
         m_pages->addWidget(m_pageWidgets[size_t(c)]);
     }
-    if (auto* roster = qobject_cast<RosterList*>(m_lists[Current])) {
-        roster->setDragEnabled(true);
-        roster->setAcceptDrops(true);
-        roster->setDropIndicatorShown(true);
-        roster->setDragDropMode(QAbstractItemView::DragDrop);
-        roster->setDefaultDropAction(Qt::MoveAction);
-        connect(roster, &RosterList::rowMoved, this, [this] { setOrderChanged(true); });
-    }
+    // The roster's order is the user's: one row dragged onto another moves there.
+    m_lists[Current]->setRowDragEnabled(true);
+    connect(m_lists[Current], &ListView::rowMoved, this, [this] { setOrderChanged(true); });
     row->addWidget(m_nav);
     row->addWidget(m_pages, 1);
     body()->addLayout(row);
@@ -147,7 +129,7 @@ QAction* TFrameDY::action(const QString& name) const {
     return m_actions.value(name);
 }
 
-QWidget* TFrameDY::buildPage(int category, QTreeWidget* list) {
+QWidget* TFrameDY::buildPage(int category, ListView* list) {
     auto* page = new QWidget(m_pages);
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -210,7 +192,7 @@ void TFrameDY::buildToolBar(int category, QWidget* page, QLayout* layout) {
         run(decrease, [ops] { ops->decrease(); });
         run(move, [ops] { ops->moveToBranch(Current); });
         run(reindex, [this] { saveRosterOrder(); });
-        QTreeWidget* list = m_lists[Current];
+        ListView* list = m_lists[Current];
         list->setContextMenuPolicy(Qt::ActionsContextMenu);
         list->addAction(menuTwin(decrease, QStringLiteral("减少党员...")));
         list->addAction(menuTwin(move, QStringLiteral("转移支部...")));
@@ -377,7 +359,7 @@ void TFrameDY::updateActions() {
         if (QAction* a = action(QString::fromLatin1(name)); a && !a->property("pending").toBool())
             a->setEnabled(on);
     };
-    auto selected = [this](int c) { return int(m_lists[size_t(c)]->selectedItems().size()); };
+    auto selected = [this](int c) { return int(m_lists[size_t(c)]->selectedRows().size()); };
     const bool xyEditing = infoSet(Current).isOpen() && isPageEditing(Current);
     enable("actXY_Save", xyEditing);
     enable("actXY_Cancel", xyEditing);
@@ -417,7 +399,7 @@ void TFrameDY::selectionMoved(int category) {
 void TFrameDY::restoreSelection(int category) {
     const QString shown = infoSet(category).isOpen() ? infoSet(category).value(u"DY_ID").text() : QString();
     auto restore = [this, category, shown] {
-        putSelection(category, shown.isEmpty() ? nullptr : FindListItem(m_lists[size_t(category)], shown));
+        putSelection(category, shown.isEmpty() ? -1 : FindListItem(m_lists[size_t(category)], shown));
         showSelection(category);
     };
     restore();
@@ -426,21 +408,21 @@ void TFrameDY::restoreSelection(int category) {
     QMetaObject::invokeMethod(this, restore, Qt::QueuedConnection);
 }
 
-void TFrameDY::putSelection(int category, QTreeWidgetItem* row) {
-    QTreeWidget* list = m_lists[size_t(category)];
+void TFrameDY::putSelection(int category, int row) {
+    ListView* list = m_lists[size_t(category)];
     {
         const QSignalBlocker block(list);
         list->clearSelection();
-        list->setCurrentItem(row);
-        if (row) row->setSelected(true);
+        list->setCurrentRow(row);
+        list->setRowSelected(row, true);
     }
     list->viewport()->update();
 }
 
 void TFrameDY::followSelection(int category) {
-    QTreeWidgetItem* item = m_lists[size_t(category)]->currentItem();
-    if (item) {
-        const Value id = Value::fromText(item->text(0));
+    const ListView* list = m_lists[size_t(category)];
+    if (const int row = list->currentRow(); row >= 0) {
+        const Value id = Value::fromText(list->key(row));
         infoSet(category).locate(u"DY_ID", id);
         if (category != Current) journalSet(category).locate(u"DY_ID", id);
     }
@@ -450,12 +432,12 @@ void TFrameDY::followSelection(int category) {
 }
 
 void TFrameDY::showSelection(int category) {
-    QTreeWidget* list = m_lists[size_t(category)];
+    ListView* list = m_lists[size_t(category)];
     if (currentPage() == 1 + category) ShowSelCount(list);
     // The hint names the selected member, else says what the marks mean.
-    QTreeWidgetItem* item = list->currentItem();
-    list->setToolTip(item && item->isSelected()
-                         ? item->text(1)
+    const int row = list->currentRow();
+    list->setToolTip(list->isRowSelected(row)
+                         ? list->text(row, 1)
                          : QString::fromUtf8(m_population.pages[size_t(category)].listHint));
     updateActions();
 }
@@ -465,8 +447,10 @@ void TFrameDY::showLetters() {
     MemberPanel* panel = m_panels[Decreased];
     RecordSet* letters = lettersSet();
     if (!panel || !letters) return;
-    QTreeWidgetItem* item = m_lists[Decreased]->currentItem();
-    const bool found = item && letters->isOpen() && letters->locate(u"DY_ID", Value::fromText(item->text(0)));
+    const ListView* list = m_lists[Decreased];
+    const int row = list->currentRow();
+    const bool found =
+        row >= 0 && letters->isOpen() && letters->locate(u"DY_ID", Value::fromText(list->key(row)));
     if (QGroupBox* group = panel->group(1)) group->setVisible(found);
     setPanelHeight(Decreased, found ? kDecreasedTall : kDecreasedShort);
 }
@@ -495,8 +479,7 @@ void TFrameDY::savePage(int category) {
             // Nothing was stored: the sets keep their changes unsent.
             if (infoBefore) info.restore(*infoBefore);
             if (journalBefore) journal.restore(*journalBefore);
-            if (QTreeWidgetItem* row = FindListItem(m_lists[PreReview], info.value(u"DY_ID").text()))
-                refillRow(PreReview, row);
+            refillRow(PreReview, FindListItem(m_lists[PreReview], info.value(u"DY_ID").text()));
             updateActions();
             throw EAbort(); // told already; a selection that was moving stays
         }
@@ -514,10 +497,9 @@ void TFrameDY::savePage(int category) {
     }
     // The member's row shows what is in the record now.
     const QString id = info.value(u"DY_ID").text();
-    QTreeWidget* list = m_lists[size_t(category)];
-    QTreeWidgetItem* row = list->currentItem() && list->currentItem()->text(0) == id ? list->currentItem()
-                                                                                     : FindListItem(list, id);
-    if (row) refillRow(category, row);
+    const ListView* list = m_lists[size_t(category)];
+    const int current = list->currentRow();
+    refillRow(category, current >= 0 && list->text(current, 0) == id ? current : FindListItem(list, id));
     updateActions();
 }
 

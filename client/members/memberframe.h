@@ -3,6 +3,7 @@
 // candidates, the members added and decreased in the work year, and the
 // branch's own data. One class serves students (tag 11) and staff (tag 21),
 // driven by a MemberPopulation.
+#include "data/listview.h"
 #include "frames/framebasic.h"
 #include "memberpanel.h"
 
@@ -17,7 +18,6 @@ class QToolButton;
 namespace corvexa::client {
 
 class BranchPage;
-class ListSorter;
 class MemberOperations;
 class TAutoIncNo;
 class TDM;
@@ -100,24 +100,6 @@ struct MemberPopulation {
 const MemberPopulation& studentMembers();
 const MemberPopulation& staffMembers();
 
-// The roster list: one row dragged onto another moves there.
-class RosterList : public QTreeWidget {
-    Q_OBJECT
-public:
-    using QTreeWidget::QTreeWidget;
-    // Moves the dragged row to the target's place and selects it; false when
-    // not exactly one row is selected or the target is the row itself.
-    bool moveRow(QTreeWidgetItem* dragged, QTreeWidgetItem* target);
-
-signals:
-    void rowMoved();
-
-protected:
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-};
-
 class TFrameDY : public TFrameBasic {
     Q_OBJECT
 public:
@@ -136,7 +118,7 @@ public:
     // 0 the branch page, 1 + category a member page.
     void openPage(int page);
     int currentPage() const;
-    QTreeWidget* list(int category) const { return m_lists[size_t(category)]; }
+    ListView* list(int category) const { return m_lists[size_t(category)]; }
     MemberPanel* panel(int category) const { return m_panels[size_t(category)]; }
     QSplitter* splitter(int category) const { return m_splits[size_t(category)]; }
     // The pages' actions by object name (actXY_New, actYS_Delete, …).
@@ -173,18 +155,19 @@ public:
     QAction* actXY_Save = nullptr;
     QAction* actXY_Cancel = nullptr;
 
-    // A list row for the member with the set rows found by his identifier.
-    QTreeWidgetItem* addListRow(int category, const QString& id);
-    // Writes the member's texts into a row again.
-    void refillRow(int category, QTreeWidgetItem* row);
+    // A list row for the member, shown from the set rows found by his
+    // identifier; its index.
+    int addListRow(int category, const QString& id);
+    // The row shows the member's records again (-1: nothing).
+    void refillRow(int category, int row);
     // After rows were taken off a list: the first row is selected, or an
     // empty list's sets are opened again so the panel shows nobody.
     void reselect(int category);
     // Makes the sets' current rows those of the list's current row.
     void followSelection(int category);
     // Makes a row the list's one selected and current row without it counting
-    // as the user's choice (nothing is saved); null clears the selection.
-    void putSelection(int category, QTreeWidgetItem* row);
+    // as the user's choice (nothing is saved); -1 clears the selection.
+    void putSelection(int category, int row);
 
     // The roster was rearranged; 保存位置顺序 writes it.
     bool orderChanged() const { return m_orderChanged; }
@@ -198,9 +181,11 @@ public:
     void updateActions();
 
 private:
-    QString rowText(int category, int column, int infoRow, int journalRow, int lettersRow) const;
-    QStringList rowTexts(int category, int infoRow, int journalRow, int lettersRow) const;
-    QWidget* buildPage(int category, QTreeWidget* list);
+    QString rowText(int category, int column, const QString& id) const;
+    // Whether the member's row carries the overdue mark.
+    bool isOverdue(int category, const QString& id) const;
+    QList<ListViewColumn> listColumns(int category) const;
+    QWidget* buildPage(int category, ListView* list);
     void buildToolBar(int category, QWidget* page, QLayout* layout);
     void buildPanels();
     void selectionMoved(int category);
@@ -224,8 +209,7 @@ private:
     std::array<QWidget*, 4> m_pageWidgets{};
     std::array<QSplitter*, 4> m_splits{};
     std::array<MemberPanel*, 4> m_panels{};
-    std::array<QTreeWidget*, 4> m_lists{};
-    std::array<ListSorter*, 4> m_sorters{};
+    std::array<ListView*, 4> m_lists{};
     std::array<bool, 4> m_stale{};
     QHash<QString, QAction*> m_actions;
     QToolButton* m_sizeButton = nullptr;

@@ -6,12 +6,12 @@
 #include "data/services.h"
 #include "dlgchangezb.h"
 #include "dlggetshuji.h"
-#include "transfer/dlgjiansaody.h"
 #include "dlgyubei.h"
 #include "import/formimport.h"
 #include "memberentry.h"
 #include "memberframe.h"
 #include "transfer/dlghuizhi.h"
+#include "transfer/dlgjiansaody.h"
 
 #include <QDialog>
 #include <algorithm>
@@ -48,10 +48,10 @@ const char* const kCrossFields[] = {"Name",      "Sex",        "JiGuan",   "MinZ
                                     "RuDangRQ",  "DangYuanLX", "SFZ_ID",   "LX_TEL", "LX_Mobile",  "LX_Mail",
                                     "isLiuDong", "LiuDongLX",  "LiuChuRQ", "LD_Memo"};
 // "('a','b')" for a statement's IN.
-QString idList(const QList<QTreeWidgetItem*>& rows) {
+QString idList(const QStringList& rows) {
     QStringList ids;
-    for (QTreeWidgetItem* row : rows)
-        ids << TDM::quoted(row->text(0));
+    for (const QString& id : rows)
+        ids << TDM::quoted(id);
     return QLatin1Char('(') + ids.join(QLatin1Char(',')) + QLatin1Char(')');
 }
 } // namespace
@@ -61,13 +61,12 @@ MemberOperations::MemberOperations(TFrameDY& frame)
 
 MemberOperations::~MemberOperations() = default;
 
-QList<QTreeWidgetItem*> MemberOperations::selectedRows(int category) const {
-    QTreeWidget* list = m_frame.list(category);
-    QList<QTreeWidgetItem*> rows = list->selectedItems();
-    std::sort(rows.begin(), rows.end(), [list](QTreeWidgetItem* a, QTreeWidgetItem* b) {
-        return list->indexOfTopLevelItem(a) < list->indexOfTopLevelItem(b);
-    });
-    return rows;
+QStringList MemberOperations::selectedRows(int category) const {
+    const ListView* list = m_frame.list(category);
+    QStringList ids;
+    for (int row : list->selectedRows())
+        ids << list->key(row);
+    return ids;
 }
 
 bool MemberOperations::transaction(SetsBefore& before, const std::function<void()>& body) {
@@ -93,11 +92,11 @@ void MemberOperations::appendCategoryRow(RecordSet& set, const QString& id, cons
     set.setValue(u"DZB_ID", Value::fromText(branchId));
 }
 
-void MemberOperations::deleteRows(int category, const QList<QTreeWidgetItem*>& rows) {
-    QTreeWidget* list = m_frame.list(category);
+void MemberOperations::deleteRows(int category, const QStringList& rows) {
+    ListView* list = m_frame.list(category);
     const QSignalBlocker block(list);
-    for (QTreeWidgetItem* row : rows)
-        delete row;
+    for (const QString& id : rows)
+        list->listModel()->removeRowAt(list->rowOfKey(id));
 }
 
 // Appends the new person's record, with defaults from the one shown (a new
@@ -134,11 +133,11 @@ QString MemberOperations::enterNewPerson(int category, RecordSet& info, RecordSe
 }
 
 void MemberOperations::selectNewRow(int category, const QString& id) {
-    QTreeWidget* list = m_frame.list(category);
-    QTreeWidgetItem* row = m_frame.addListRow(category, id);
+    ListView* list = m_frame.list(category);
+    const int row = m_frame.addListRow(category, id);
     list->clearSelection();
-    list->setCurrentItem(row);
-    row->setSelected(true);
+    list->setCurrentRow(row);
+    list->setRowSelected(row, true);
 }
 
 void MemberOperations::newMember() {
@@ -149,7 +148,7 @@ void MemberOperations::newMember() {
     if (!m_newMember) m_newMember = new TDlgXinZenDY(m_dm, &m_frame);
     const QString id = enterNewPerson(Current, info, added, "XinZenRQ", *m_newMember);
     if (id.isEmpty()) return;
-    const int rosterSize = m_frame.list(Current)->topLevelItemCount();
+    const int rosterSize = m_frame.list(Current)->rowCount();
     const bool stored = transaction(before, [&] {
         info.post();
         added.post();
@@ -195,7 +194,7 @@ void MemberOperations::newCandidate() {
 }
 
 void MemberOperations::deleteCandidates() {
-    const QList<QTreeWidgetItem*> rows = selectedRows(PreReview);
+    const QStringList rows = selectedRows(PreReview);
     if (rows.isEmpty()) {
         ShowError(QStringLiteral("没有选中任何党员！"));
         return;
@@ -204,8 +203,9 @@ void MemberOperations::deleteCandidates() {
     const auto form = std::find_if(columns.begin(), columns.end(),
                                    [](const ListColumn& c) { return qstrcmp(c.field, "ZYS_No") == 0; });
     const int formColumn = int(form - columns.begin());
-    for (QTreeWidgetItem* row : rows) {
-        if (!row->text(formColumn).trimmed().isEmpty()) {
+    const ListView* list = m_frame.list(PreReview);
+    for (const QString& id : rows) {
+        if (!list->text(list->rowOfKey(id), formColumn).trimmed().isEmpty()) {
             ShowError(QStringLiteral("要删除的预审党员中有已经发给入党志愿书的，不能删除！"));
             return;
         }
@@ -217,8 +217,8 @@ void MemberOperations::deleteCandidates() {
     RecordSet& journal = m_frame.journalSet(PreReview);
     SetsBefore before({&info, &journal});
     int count = 0;
-    for (QTreeWidgetItem* row : rows) {
-        const Value id = Value::fromText(row->text(0));
+    for (const QString& row : rows) {
+        const Value id = Value::fromText(row);
         if (info.locate(u"DY_ID", id)) info.remove();
         if (journal.locate(u"DY_ID", id)) journal.remove();
         ++count;
@@ -236,17 +236,17 @@ void MemberOperations::deleteCandidates() {
 }
 
 void MemberOperations::toProbationary() {
-    const QList<QTreeWidgetItem*> rows = selectedRows(PreReview);
+    const QStringList rows = selectedRows(PreReview);
     if (rows.size() != 1) return;
-    QTreeWidgetItem* row = rows.first();
-    const QString id = row->text(0);
+    const QString id = rows.first();
+    const ListView* list = m_frame.list(PreReview);
     RecordSet& info = m_frame.infoSet(PreReview);
     RecordSet& journal = m_frame.journalSet(PreReview);
     if (!info.locate(u"DY_ID", Value::fromText(id)) || info.value(u"ZYS_No").text().trimmed().isEmpty()) {
         ShowError(QStringLiteral("没有入党志愿书编号，不能转为预备！"));
         return;
     }
-    TDlgYuBei dialog(row->text(1), &m_frame);
+    TDlgYuBei dialog(list->text(list->rowOfKey(id), 1), &m_frame);
     if (execDialog(dialog) != QDialog::Accepted) return;
     const QDate joined = dialog.joinDate();
     RecordSet& added = m_frame.journalSet(Added);
@@ -284,7 +284,7 @@ void MemberOperations::toProbationary() {
 void MemberOperations::decrease() {
     if (!m_decrease) m_decrease = new TDlgJianSaoDY(m_dm, &m_frame);
     if (execDialog(*m_decrease) != QDialog::Accepted) return;
-    const QList<QTreeWidgetItem*> rows = selectedRows(Current);
+    const QStringList rows = selectedRows(Current);
     if (rows.isEmpty()) return;
     const Value type = text(m_decrease->type());
     const Value date = day(m_decrease->date());
@@ -292,8 +292,7 @@ void MemberOperations::decrease() {
     RecordSet& decreased = m_frame.journalSet(Decreased);
     SetsBefore before({&roster, &decreased});
     const bool stored = transaction(before, [&] {
-        for (QTreeWidgetItem* row : rows) {
-            const QString id = row->text(0);
+        for (const QString& id : rows) {
             if (roster.locate(u"DY_ID", Value::fromText(id))) roster.remove();
             appendCategoryRow(decreased, id, m_frame.branchId());
             decreased.setValue(u"JianSaoLX", type);
@@ -323,12 +322,12 @@ void MemberOperations::moveToBranch(int category) {
     } else if (target == m_frame.branchId()) {
         ShowInfo(QStringLiteral("选择的支部就是当前的支部，不必转换。"));
     } else {
-        const QList<QTreeWidgetItem*> rows = selectedRows(category);
+        const QStringList rows = selectedRows(category);
         RecordSet& journal = m_frame.journalSet(category);
         SetsBefore before({&journal});
         storeOrRestore(before, category, [&] {
-            for (QTreeWidgetItem* row : rows) {
-                if (!journal.locate(u"DY_ID", Value::fromText(row->text(0)))) continue;
+            for (const QString& id : rows) {
+                if (!journal.locate(u"DY_ID", Value::fromText(id))) continue;
                 journal.edit();
                 journal.setValue(u"DZB_ID", Value::fromText(target));
                 journal.post();
@@ -344,7 +343,7 @@ void MemberOperations::moveToBranch(int category) {
 // his old record stays without a category row.
 void MemberOperations::crossMove(int category, const QString& branchId) {
     const auto& population = m_frame.population();
-    const QList<QTreeWidgetItem*> rows = selectedRows(category);
+    const QStringList rows = selectedRows(category);
     RecordSet& info = m_frame.infoSet(category);
     RecordSet& journal = m_frame.journalSet(category);
     RecordSet& otherInfo = m_dm.set(QStringLiteral("CDS_%1_Info").arg(population.otherFamily(category)));
@@ -359,8 +358,7 @@ void MemberOperations::crossMove(int category, const QString& branchId) {
     };
     SetsBefore before({&journal, &otherInfo, &otherList});
     const bool stored = transaction(before, [&] {
-        for (QTreeWidgetItem* row : rows) {
-            const QString id = row->text(0);
+        for (const QString& id : rows) {
             if (!info.locate(u"DY_ID", Value::fromText(id)))
                 throw DataError(QStringLiteral("找不到党员 %1").arg(id));
             openEmpty(otherInfo);
@@ -395,7 +393,7 @@ void MemberOperations::crossMove(int category, const QString& branchId) {
 
 bool MemberOperations::deleteSelected(int category, const QString& table, const QString& question) {
     if (AskConfirm(question) != MessageAnswer::Yes) return false;
-    const QList<QTreeWidgetItem*> rows = selectedRows(category);
+    const QStringList rows = selectedRows(category);
     if (rows.isEmpty()) return false;
     m_dm.ExecSQL(m_dm.CDS_Temp(), QStringLiteral("Delete from %1 where DY_ID in ").arg(table) + idList(rows));
     deleteRows(category, rows);
@@ -420,12 +418,12 @@ void MemberOperations::signReceipts() {
     if (execDialog(dialog) != QDialog::Accepted) return;
     const Value received = Value::fromBool(dialog.received());
     const Value date = day(dialog.date());
-    const QList<QTreeWidgetItem*> rows = selectedRows(Decreased);
+    const QStringList rows = selectedRows(Decreased);
     RecordSet& info = m_frame.infoSet(Decreased);
     SetsBefore before({&info});
     storeOrRestore(before, Decreased, [&] {
-        for (QTreeWidgetItem* row : rows) {
-            if (!info.locate(u"DY_ID", Value::fromText(row->text(0)))) continue;
+        for (const QString& id : rows) {
+            if (!info.locate(u"DY_ID", Value::fromText(id))) continue;
             info.edit();
             info.setValue(u"HuiZhi", received);
             info.setValue(u"HuiZhiRQ", date);
@@ -433,16 +431,16 @@ void MemberOperations::signReceipts() {
         }
         if (info.hasChanges()) TDM::applyOrRaise(info);
     });
-    for (QTreeWidgetItem* row : rows)
-        m_frame.refillRow(Decreased, row);
+    for (const QString& id : rows)
+        m_frame.refillRow(Decreased, m_frame.list(Decreased)->rowOfKey(id));
     m_frame.followSelection(Decreased);
 }
 
 void MemberOperations::chooseSecretary(bool deputy) {
     TDlgGetShuJi dialog(&m_frame);
-    QTreeWidget* list = m_frame.list(Current);
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        dialog.addMember(list->topLevelItem(i)->text(0), list->topLevelItem(i)->text(1));
+    const ListView* list = m_frame.list(Current);
+    for (int i = 0; i < list->rowCount(); ++i)
+        dialog.addMember(list->text(i, 0), list->text(i, 1));
     if (execDialog(dialog) != QDialog::Accepted) return;
     m_frame.branchPage()->setSecretary(deputy, dialog.chosenId(), dialog.chosenName());
 }

@@ -10,7 +10,6 @@
 #include <functional>
 
 class QDialog;
-class QTreeWidgetItem;
 
 namespace corvexa::client {
 
@@ -48,8 +47,8 @@ public:
     std::function<int(QDialog&)> execDialog;
 
 private:
-    // The selected rows of a list, in list order.
-    QList<QTreeWidgetItem*> selectedRows(int category) const;
+    // The members of a list's selected rows, in list order.
+    QStringList selectedRows(int category) const;
     // BeginTrans, body, CommitTrans; on failure the sets return to their
     // snapshots (taken by the caller before the operation changed them).
     bool transaction(SetsBefore& before, const std::function<void()>& body);
@@ -57,7 +56,7 @@ private:
     // raised after the sets returned to their snapshots.
     void storeOrRestore(SetsBefore& before, int category, const std::function<void()>& body);
     void crossMove(int category, const QString& branchId);
-    void deleteRows(int category, const QList<QTreeWidgetItem*>& rows);
+    void deleteRows(int category, const QStringList& rows);
     // Deletes the selected members' rows of a table with one statement.
     bool deleteSelected(int category, const QString& table, const QString& question);
     void appendCategoryRow(RecordSet& set, const QString& id, const QString& branchId);

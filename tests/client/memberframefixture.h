@@ -4,6 +4,7 @@
 #include "members/memberframe.h"
 #include "org/branchtree.h"
 
+#include <QAbstractItemModelTester>
 #include <memory>
 #include <vector>
 
@@ -18,7 +19,7 @@ struct MemberFrameOnBranch {
 };
 
 // The frame prepared as the main window prepares it, on the tree's branch
-// with the given position.
+// with the given position; its lists' models checked while it lives.
 inline std::unique_ptr<MemberFrameOnBranch> memberFrameOn(client::TDM& dm, bool staff, int branch) {
     auto f = std::make_unique<MemberFrameOnBranch>();
     f->branches = std::make_unique<client::TBranchTree>(
@@ -28,6 +29,10 @@ inline std::unique_ptr<MemberFrameOnBranch> memberFrameOn(client::TDM& dm, bool 
     f->frame = std::make_unique<client::TFrameDY>(
         dm, staff ? client::staffMembers() : client::studentMembers(), &f->tree);
     f->frame->FrameInit();
+    // Every test on a frame checks its lists' models as it drives them.
+    for (int category = 0; category < 4; ++category)
+        f->watchers.push_back(std::make_unique<QAbstractItemModelTester>(
+            f->frame->list(category)->model(), QAbstractItemModelTester::FailureReportingMode::QtTest));
     return f;
 }
 

@@ -18,28 +18,30 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QTreeWidget>
 #include <QtTest>
 
 using namespace corvexa;
 using namespace corvexa::client;
 
 namespace {
-QStringList ids(const QTreeWidget* list) {
+QStringList ids(const ListView* list) {
     QStringList out;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        out << list->topLevelItem(i)->text(0);
+    for (int i = 0; i < list->rowCount(); ++i)
+        out << list->text(i, 0);
     out.sort();
     return out;
 }
-QStringList rowTexts(const QTreeWidgetItem* item) {
+QStringList rowTexts(const ListView* list, int row) {
     QStringList out;
-    for (int c = 0; c < item->columnCount(); ++c)
-        out << item->text(c);
+    for (int c = 0; c < list->model()->columnCount(); ++c)
+        out << list->text(row, c);
     return out;
 }
-QStringList headerTexts(const QTreeWidget* list) {
-    return rowTexts(list->headerItem());
+QStringList headerTexts(const ListView* list) {
+    QStringList out;
+    for (int c = 0; c < list->model()->columnCount(); ++c)
+        out << list->model()->headerData(c, Qt::Horizontal).toString();
+    return out;
 }
 // Checks the models of a dialog's lists while it lives; the testers go before
 // the lists, whose models announce a reset while they are destroyed.
@@ -198,15 +200,15 @@ private slots:
         QStringList expected;
         for (int n : found)
             expected << id(staff, "01", n);
-        QTreeWidget* list = d->resultList(staff, Current);
+        ListView* list = d->resultList(staff, Current);
         QCOMPARE(ids(list), expected);
         QCOMPARE(d->pages->currentIndex(), 0);
         if (found.isEmpty()) return;
 
         // The columns of a hit.
         QStringList header{"党员ID", "姓名", "性别", "籍贯", "二级党组织", "党支部", "党组织ID", "党支部ID"};
-        const QTreeWidgetItem* hit = list->findItems(expected[0], Qt::MatchExactly).value(0);
-        QVERIFY(hit);
+        const int hit = list->rowOfKey(expected[0]);
+        QVERIFY(hit >= 0);
         const QString branchName =
             m_server.scalar(QStringLiteral("Select ZB_Name from %1 where ZB_ID='%2'")
                                 .arg(QString::fromLatin1(staff ? "DZB_ZG" : "DZB_XS"), m_branch[staff][0]));
@@ -226,7 +228,7 @@ private slots:
                                               .arg(prefix(staff), expected[0])));
         }
         QCOMPARE(headerTexts(list), header);
-        QCOMPARE(rowTexts(hit), row);
+        QCOMPARE(rowTexts(list, hit), row);
     }
 
     // The journals are searched in every year: a member who left years ago
@@ -341,7 +343,7 @@ private slots:
         QVERIFY(byName->isVisible());
         QCOMPARE(byName->edtText->text(), QStringLiteral("隗冬"));
         QVERIFY(byName->rbPart->isChecked());
-        QCOMPARE(byName->resultList(false, Current)->topLevelItemCount(), 2);
+        QCOMPARE(byName->resultList(false, Current)->rowCount(), 2);
     }
 
     // A double click on a hit shows the member frame of his branch on his
@@ -377,10 +379,10 @@ private slots:
                m_server.scalar(QStringLiteral("Select %1 from %2DYInfo where DY_ID='%3'")
                                    .arg(field, prefix(staff), memberId)),
                true);
-        QTreeWidget* list = d->resultList(staff, category);
+        ListView* list = d->resultList(staff, category);
         d->pages->setCurrentIndex(FindMemberDialog::pageOf(staff, category));
-        QCOMPARE(list->topLevelItemCount(), 1);
-        const QRect rect = list->visualItemRect(list->topLevelItem(0));
+        QCOMPARE(list->rowCount(), 1);
+        const QRect rect = list->rowRect(0);
         QSignalSpy hits(d, &FindMemberDialog::showMember);
         // A real double click: press, release, then the double click.
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
@@ -392,10 +394,11 @@ private slots:
         QCOMPARE(frame->tag(), staff ? 21 : 11);
         QCOMPARE(frame->branchId(), m_branch[staff][branch]);
         QCOMPARE(frame->currentPage(), 1 + category);
-        QTreeWidgetItem* row = frame->list(category)->currentItem();
-        QVERIFY(row);
-        QCOMPARE(row->text(0), memberId);
-        QVERIFY(row->isSelected());
+        const ListView* shown = frame->list(category);
+        const int row = shown->currentRow();
+        QVERIFY(row >= 0);
+        QCOMPARE(shown->text(row, 0), memberId);
+        QVERIFY(shown->isRowSelected(row));
         QVERIFY(window.GroupBar1()->isOpen(staff ? TFormMain::RzGroupStaff : TFormMain::RzGroupStud));
         QVERIFY(window.PanelWork()->isVisible());
     }

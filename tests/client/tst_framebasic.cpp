@@ -3,18 +3,19 @@
 // check-list menu.
 #include "data/datamodule.h"
 #include "data/errors.h"
+#include "data/listview.h"
 #include "data/services.h"
 #include "frames/framebasic.h"
 #include "office/fileservice.h"
 #include "office/worddocument.h"
 #include "office/workbook.h"
 
+#include <QAbstractItemModelTester>
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChartView>
 #include <QPieSeries>
-#include <QTreeWidget>
 #include <QtTest>
 
 using namespace corvexa;
@@ -39,14 +40,16 @@ class TestFrameBasic : public QObject {
     QTemporaryDir m_dir;
     std::unique_ptr<TDM> m_dm;
 
-    static QTreeWidget* list(QObject* owner) {
-        auto* tree = new QTreeWidget;
-        tree->setParent(nullptr);
-        tree->setColumnCount(2);
-        tree->setHeaderLabels({QStringLiteral("姓名"), QStringLiteral("支部")});
-        tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
-        for (const char* name : {"张三", "李四", "王五"})
-            new QTreeWidgetItem(tree, {QString::fromUtf8(name), QStringLiteral("第一支部")});
+    // Three members of one branch, by name.
+    static ListView* list(QObject* owner) {
+        auto* tree = new ListView;
+        tree->setColumns(
+            {{QStringLiteral("姓名"), [](const QString& name) { return name; }},
+             {QStringLiteral("支部"), [](const QString&) { return QStringLiteral("第一支部"); }}});
+        tree->setKeys({QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("王五")});
+        auto* tester = new QAbstractItemModelTester(
+            tree->model(), QAbstractItemModelTester::FailureReportingMode::QtTest, tree);
+        Q_UNUSED(tester);
         QObject::connect(owner, &QObject::destroyed, tree, &QObject::deleteLater);
         return tree;
     }
@@ -78,9 +81,9 @@ private slots:
         QFETCH(QList<int>, selected);
         QFETCH(QStringList, names);
         QObject owner;
-        QTreeWidget* tree = list(&owner);
+        ListView* tree = list(&owner);
         for (int row : selected)
-            tree->topLevelItem(row)->setSelected(true);
+            tree->setRowSelected(row, true);
         QVERIFY(m_dm->ExcelNewSheet());
         TFrameBasic::ExportListView(tree, 6);
         QCOMPARE(sheetRow(6, 3), QStringList({"序号", "姓名", "支部"}));
@@ -179,17 +182,18 @@ private slots:
 
     void selectionHelpers() {
         QObject owner;
-        QTreeWidget* tree = list(&owner);
+        ListView* tree = list(&owner);
         QString pane;
         setRecordCountSink([&](const QString& text) { pane = text; });
-        tree->topLevelItem(0)->setSelected(true);
-        tree->topLevelItem(2)->setSelected(true);
+        tree->setRowSelected(0, true);
+        tree->setRowSelected(2, true);
         TFrameBasic::ShowSelCount(tree);
         QCOMPARE(pane, QStringLiteral("选中记录条数：2/3"));
         TFrameBasic::SelectItemByCaption(QStringLiteral("李四"), tree);
-        QCOMPARE(tree->selectedItems(), QList<QTreeWidgetItem*>{tree->topLevelItem(1)});
+        QCOMPARE(tree->selectedRows(), QList<int>{1});
+        QCOMPARE(tree->currentRow(), 1);
         TFrameBasic::SelectItemByCaption(QStringLiteral("无此人"), tree);
-        QCOMPARE(tree->selectedItems(), QList<QTreeWidgetItem*>{tree->topLevelItem(1)});
+        QCOMPARE(tree->selectedRows(), QList<int>{1});
         setRecordCountSink({});
     }
 
@@ -271,15 +275,18 @@ private slots:
         QFETCH(int, command);
         QFETCH(QString, checks);
         QObject owner;
-        QTreeWidget* tree = list(&owner);
+        ListView* tree = list(&owner);
+        tree->listModel()->setCheckable(true);
         const Qt::CheckState start[] = {Qt::Checked, Qt::Unchecked, Qt::Checked};
         for (int i = 0; i < 3; ++i)
-            tree->topLevelItem(i)->setCheckState(0, start[i]);
-        tree->topLevelItem(2)->setSelected(true);
+            tree->model()->setData(tree->model()->index(i, 0), start[i], Qt::CheckStateRole);
+        tree->setRowSelected(2, true);
         TFrameBasic::applyCheckListCommand(tree, command);
         QString got;
         for (int i = 0; i < 3; ++i)
-            got += tree->topLevelItem(i)->checkState(0) == Qt::Checked ? u'1' : u'0';
+            got += tree->model()->index(i, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked
+                       ? u'1'
+                       : u'0';
         QCOMPARE(got, checks);
     }
 };

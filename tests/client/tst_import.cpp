@@ -482,10 +482,10 @@ private slots:
         QCOMPARE(m_server.scalar(QStringLiteral("Select DZB_ID from %1 where DY_ID='%2'")
                                      .arg(QLatin1String(kind.categoryTable), id)),
                  frame.branchId());
-        QTreeWidget* list = frame.list(category);
+        ListView* list = frame.list(category);
         bool listed = false;
-        for (int i = 0; i < list->topLevelItemCount(); ++i)
-            listed = listed || list->topLevelItem(i)->text(0) == id;
+        for (int i = 0; i < list->rowCount(); ++i)
+            listed = listed || list->text(i, 0) == id;
         QVERIFY(listed);
         QVERIFY(!frame.isStale(category));
     }

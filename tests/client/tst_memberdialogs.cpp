@@ -4,15 +4,16 @@
 // sort directions, which outlive the dialog.
 #include "data/datamodule.h"
 #include "data/dateedit.h"
+#include "data/listview.h"
 #include "data/recordset.h"
 #include "data/services.h"
 #include "loggedinmodule.h"
 #include "members/dlgchangezb.h"
 #include "members/dlggetshuji.h"
-#include "transfer/dlgjiansaody.h"
 #include "members/dlgyubei.h"
 #include "org/branchtree.h"
 #include "transfer/dlghuizhi.h"
+#include "transfer/dlgjiansaody.h"
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
@@ -67,10 +68,10 @@ QStringList childTexts(QTreeWidgetItem* root) {
     return out;
 }
 
-QStringList columnTexts(QTreeWidget* list, int column) {
+QStringList columnTexts(ListView* list, int column) {
     QStringList out;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        out << list->topLevelItem(i)->text(column);
+    for (int i = 0; i < list->rowCount(); ++i)
+        out << list->text(i, column);
     return out;
 }
 
@@ -257,8 +258,7 @@ private slots:
         TDlgGetShuJi dialog;
         dialog.addMember(QStringLiteral("X01-000001"), QStringLiteral("张三"));
         dialog.addMember(QStringLiteral("X01-000002"), QStringLiteral("李四"));
-        QCOMPARE(confirm(dialog, [&] { selectOnly(dialog.lvMembers, dialog.lvMembers->topLevelItem(1)); }),
-                 int(QDialog::Accepted));
+        QCOMPARE(confirm(dialog, [&] { dialog.lvMembers->selectOnly(1); }), int(QDialog::Accepted));
         QCOMPARE(dialog.chosenId(), QStringLiteral("X01-000002"));
         QCOMPARE(dialog.chosenName(), QStringLiteral("李四"));
     }
@@ -278,8 +278,10 @@ private slots:
             TDlgGetShuJi first;
             QAbstractItemModelTester tester(first.lvMembers->model(),
                                             QAbstractItemModelTester::FailureReportingMode::QtTest);
-            QCOMPARE(first.lvMembers->headerItem()->text(0), QStringLiteral("党员编号"));
-            QCOMPARE(first.lvMembers->headerItem()->text(1), QStringLiteral("党员姓名"));
+            QCOMPARE(first.lvMembers->model()->headerData(0, Qt::Horizontal).toString(),
+                     QStringLiteral("党员编号"));
+            QCOMPARE(first.lvMembers->model()->headerData(1, Qt::Horizontal).toString(),
+                     QStringLiteral("党员姓名"));
             fill(first);
             click(first, 1);
             QCOMPARE(columnTexts(first.lvMembers, 1), QStringList({"Carol", "Bob", "alice"}));

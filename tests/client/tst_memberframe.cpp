@@ -4,6 +4,7 @@
 // through its own data.
 #include "data/dateedit.h"
 #include "data/services.h"
+#include "frames/appicons.h"
 #include "loggedinmodule.h"
 #include "memberframefixture.h"
 #include "members/branchpage.h"
@@ -29,15 +30,15 @@ namespace {
 const MemberPopulation& population(bool staff) {
     return staff ? staffMembers() : studentMembers();
 }
-QStringList columnTexts(QTreeWidget* list, int column) {
+QStringList columnTexts(ListView* list, int column) {
     QStringList out;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        out << list->topLevelItem(i)->text(column);
+    for (int i = 0; i < list->rowCount(); ++i)
+        out << list->text(i, column);
     return out;
 }
-int columnOf(QTreeWidget* list, const QString& caption) {
-    for (int c = 0; c < list->columnCount(); ++c)
-        if (list->headerItem()->text(c) == caption) return c;
+int columnOf(ListView* list, const QString& caption) {
+    for (int c = 0; c < list->model()->columnCount(); ++c)
+        if (list->model()->headerData(c, Qt::Horizontal).toString() == caption) return c;
     return -1;
 }
 } // namespace
@@ -85,10 +86,10 @@ class TestMemberFrame : public QObject {
         auto* id = qobject_cast<QLineEdit*>(frame.panel(category)->editor(QStringLiteral("DY_ID")));
         return id ? id->text() : QStringLiteral("<no DY_ID editor>");
     }
-    static QStringList selectedIds(QTreeWidget* list) {
+    static QStringList selectedIds(ListView* list) {
         QStringList ids;
-        for (QTreeWidgetItem* item : list->selectedItems())
-            ids << item->text(0);
+        for (int row : list->selectedRows())
+            ids << list->text(row, 0);
         return ids;
     }
 
@@ -138,9 +139,9 @@ private slots:
                                 category == PreReview ? QString()
                                                       : QStringLiteral(" and Year(%1RQ)=2026")
                                                             .arg(QString::fromLatin1(tables[category]))));
-            QCOMPARE(frame.list(category)->topLevelItemCount(), count.toInt());
+            QCOMPARE(frame.list(category)->rowCount(), count.toInt());
         }
-        QCOMPARE(frame.list(Current)->columnCount(), int(population(staff).pages[Current].columns.size()));
+        QCOMPARE(frame.list(Current)->model()->columnCount(), int(population(staff).pages[Current].columns.size()));
     }
 
     // Titles name the population, the branch and the page.
@@ -165,25 +166,23 @@ private slots:
     // columns show only when the receipt came.
     void dependentColumns() {
         auto f = frameOn(false, 0);
-        QTreeWidget* current = f->frame->list(Current);
+        ListView* current = f->frame->list(Current);
         const int mobile = columnOf(current, QStringLiteral("流动党员"));
         const int type = columnOf(current, QStringLiteral("流动类型"));
-        for (int i = 0; i < current->topLevelItemCount(); ++i) {
-            const QTreeWidgetItem* row = current->topLevelItem(i);
-            const QString flag = scalar(
-                QStringLiteral("Select isLiuDong from Stud_DYInfo where DY_ID='%1'").arg(row->text(0)));
-            QCOMPARE(row->text(mobile), flag == u"true" ? QStringLiteral("是") : QString());
-            if (flag != u"true") QCOMPARE(row->text(type), QString());
+        for (int i = 0; i < current->rowCount(); ++i) {
+            const QString flag = scalar(QStringLiteral("Select isLiuDong from Stud_DYInfo where DY_ID='%1'")
+                                            .arg(current->text(i, 0)));
+            QCOMPARE(current->text(i, mobile), flag == u"true" ? QStringLiteral("是") : QString());
+            if (flag != u"true") QCOMPARE(current->text(i, type), QString());
         }
-        QTreeWidget* decreased = f->frame->list(Decreased);
+        ListView* decreased = f->frame->list(Decreased);
         const int receipt = columnOf(decreased, QStringLiteral("收到回执"));
         const int date = columnOf(decreased, QStringLiteral("收到回执日期"));
-        for (int i = 0; i < decreased->topLevelItemCount(); ++i) {
-            const QTreeWidgetItem* row = decreased->topLevelItem(i);
-            if (row->text(receipt).isEmpty())
-                QCOMPARE(row->text(date), QString());
+        for (int i = 0; i < decreased->rowCount(); ++i) {
+            if (decreased->text(i, receipt).isEmpty())
+                QCOMPARE(decreased->text(i, date), QString());
             else
-                QCOMPARE(row->text(receipt), QStringLiteral("已收到"));
+                QCOMPARE(decreased->text(i, receipt), QStringLiteral("已收到"));
         }
     }
 
@@ -194,8 +193,8 @@ private slots:
         QFETCH(bool, staff);
         auto f = frameOn(staff, 0);
         TFrameDY& frame = *f->frame;
-        QTreeWidget* list = frame.list(Current);
-        QVERIFY(list->topLevelItemCount() > 1);
+        ListView* list = frame.list(Current);
+        QVERIFY(list->rowCount() > 1);
         frame.sortList(Current, 1);
         QStringList names = columnTexts(list, 1);
         QStringList sorted = names;
@@ -211,7 +210,7 @@ private slots:
                   [](const QString& a, const QString& b) { return CompareListText(a, b) < 0; });
         QCOMPARE(names, sorted);
         const int age = population(staff).ageColumn;
-        QCOMPARE(list->headerItem()->text(age), QStringLiteral("年龄"));
+        QCOMPARE(list->model()->headerData(age, Qt::Horizontal).toString(), QStringLiteral("年龄"));
         frame.sortList(Current, age);
         const QStringList ages = columnTexts(list, age);
         for (int i = 1; i < ages.size(); ++i)
@@ -285,18 +284,17 @@ private slots:
         QFETCH(bool, staff);
         auto f = frameOn(staff, 0);
         TFrameDY& frame = *f->frame;
-        QTreeWidget* list = frame.list(Current);
-        QVERIFY(list->topLevelItemCount() > 2);
-        list->setCurrentItem(list->topLevelItem(1));
+        ListView* list = frame.list(Current);
+        QVERIFY(list->rowCount() > 2);
+        list->setCurrentRow(1);
         auto* name = qobject_cast<QLineEdit*>(frame.currentPanel()->editor(QStringLiteral("Name")));
         QVERIFY(name);
-        QCOMPARE(name->text(), list->topLevelItem(1)->text(1));
+        QCOMPARE(name->text(), list->text(1, 1));
         // A graduation date after today shows as it is.
         const int graduation = columnOf(list, QString::fromUtf8(staff ? "工作时间" : "毕业时间"));
         auto* date = qobject_cast<DateEdit*>(
             frame.currentPanel()->editor(QString::fromLatin1(staff ? "GongZuoRQ" : "BiYeRQ")));
-        QCOMPARE(date->date().toString(QStringLiteral("yyyy-MM-dd")),
-                 list->topLevelItem(1)->text(graduation));
+        QCOMPARE(date->date().toString(QStringLiteral("yyyy-MM-dd")), list->text(1, graduation));
         for (const char* field : {"DY_ID", "Age", "ZYS_No"})
             QVERIFY(qobject_cast<QLineEdit*>(frame.currentPanel()->editor(QString::fromLatin1(field)))
                         ->isReadOnly());
@@ -310,15 +308,15 @@ private slots:
 
         phone->setText(QStringLiteral("0551-7654321"));
         emit phone->textEdited(phone->text());
-        const QString id = list->topLevelItem(1)->text(0);
-        list->setCurrentItem(list->topLevelItem(2)); // moving on saves the member
+        const QString id = list->text(1, 0);
+        list->setCurrentRow(2); // moving on saves the member
         QVERIFY(!frame.actXY_Save->isEnabled());
         const QString table = QString::fromLatin1(staff ? "Staff_DYInfo" : "Stud_DYInfo");
         QCOMPARE(scalar(QStringLiteral("Select LX_TEL from %1 where DY_ID='%2'").arg(table, id)),
                  QStringLiteral("0551-7654321"));
         const int column = columnOf(list, QStringLiteral("家庭固定电话"));
-        QCOMPARE(list->topLevelItem(1)->text(column), QStringLiteral("0551-7654321"));
-        QCOMPARE(name->text(), list->topLevelItem(2)->text(1));
+        QCOMPARE(list->text(1, column), QStringLiteral("0551-7654321"));
+        QCOMPARE(name->text(), list->text(2, 1));
     }
 
     // Graduates' data is typed only with the graduate right.
@@ -373,10 +371,13 @@ private slots:
         }
         f->frame->FrameShow();
         for (const auto& p : people) {
-            QTreeWidget* list = f->frame->list(p.candidate ? PreReview : Current);
-            const QList<QTreeWidgetItem*> rows = list->findItems(QLatin1String(p.id), Qt::MatchExactly, 0);
-            QCOMPARE(rows.size(), 1);
-            QVERIFY2(rows[0]->data(0, Qt::UserRole).toBool() == p.marked, p.id);
+            ListView* list = f->frame->list(p.candidate ? PreReview : Current);
+            const int row = list->rowOfKey(QLatin1String(p.id));
+            QVERIFY2(row >= 0, p.id);
+            QVERIFY2(list->model()->index(row, 0).data(ListModel::MarkRole).toBool() == p.marked, p.id);
+            // The mark shows as the question-mark icon.
+            const QIcon icon = list->model()->index(row, 0).data(Qt::DecorationRole).value<QIcon>();
+            QVERIFY2((icon.cacheKey() == appIcon("member_overdue").cacheKey()) == p.marked, p.id);
         }
         for (const char* table : {"Stud_XianYou", "Stud_YuSen", "Stud_DYInfo"})
             QVERIFY(m_server.exec(
@@ -393,10 +394,10 @@ private slots:
         auto resetSink = qScopeGuard([] { setRecordCountSink({}); });
         auto f = frameOn(staff, 0);
         TFrameDY& frame = *f->frame;
-        auto count = [](QTreeWidget* list) {
+        auto count = [](ListView* list) {
             return QStringLiteral("选中记录条数：%1/%2")
-                .arg(list->topLevelItemCount() > 0 ? 1 : 0)
-                .arg(list->topLevelItemCount());
+                .arg(list->rowCount() > 0 ? 1 : 0)
+                .arg(list->rowCount());
         };
         for (int branch : {0, 1}) {
             if (branch == 1) {
@@ -406,21 +407,21 @@ private slots:
             }
             for (int category : {Current, PreReview, Added, Decreased}) {
                 frame.openPage(1 + category);
-                QTreeWidget* list = frame.list(category);
+                ListView* list = frame.list(category);
                 QCOMPARE(pane, count(list));
-                if (list->topLevelItemCount() == 0) continue;
-                QCOMPARE(selectedIds(list), QStringList{list->topLevelItem(0)->text(0)});
-                QCOMPARE(shownId(frame, category), list->topLevelItem(0)->text(0));
+                if (list->rowCount() == 0) continue;
+                QCOMPARE(selectedIds(list), QStringList{list->text(0, 0)});
+                QCOMPARE(shownId(frame, category), list->text(0, 0));
             }
         }
         frame.openPage(0); // the branch page has no list to count
         QCOMPARE(pane, QString());
         frame.openPage(1 + Current);
-        QTreeWidget* list = frame.list(Current);
-        QVERIFY(list->topLevelItemCount() > 0);
+        ListView* list = frame.list(Current);
+        QVERIFY(list->rowCount() > 0);
         for (const char* name : {"actXY_Decrease", "actXY_Move"})
             QVERIFY2(frame.action(QString::fromLatin1(name))->isEnabled(), name);
-        QCOMPARE(list->toolTip(), list->topLevelItem(0)->text(1)); // the hint names the member
+        QCOMPARE(list->toolTip(), list->text(0, 1)); // the hint names the member
         list->clearSelection();
         QCOMPARE(pane, count(list).replace(QStringLiteral("：1/"), QStringLiteral("：0/")));
         QCOMPARE(list->toolTip(), QStringLiteral("标记为问号的记录表示预备时间已经超过1年"));
@@ -452,16 +453,15 @@ private slots:
         frame.resize(1100, 800);
         frame.show();
         frame.openPage(1 + category);
-        QTreeWidget* list = frame.list(category);
-        QVERIFY(list->topLevelItemCount() > 1);
-        const QString shown = list->topLevelItem(0)->text(0);
-        const QString clicked = list->topLevelItem(1)->text(0);
+        ListView* list = frame.list(category);
+        QVERIFY(list->rowCount() > 1);
+        const QString shown = list->text(0, 0);
+        const QString clicked = list->text(1, 0);
         auto* name = qobject_cast<QLineEdit*>(frame.panel(category)->editor(QStringLiteral("Name")));
         name->clear();
         emit name->textEdited(QString());
         m_messages.clear();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->visualItemRect(list->topLevelItem(1)).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowRect(1).center());
         QCoreApplication::processEvents();
         QCOMPARE(m_messages.shown().size(), 1);
         // The pre-review page saves in a transaction: its box says so.
@@ -470,7 +470,7 @@ private slots:
         QVERIFY2(m_messages.shown().first().text.contains(QStringLiteral("姓名")),
                  qPrintable(m_messages.shown().first().text));
         QCOMPARE(selectedIds(list), QStringList{shown});
-        QCOMPARE(list->currentItem()->text(0), shown);
+        QCOMPARE(list->text(list->currentRow(), 0), shown);
         QCOMPARE(shownId(frame, category), shown);
         frame.cancelPage(category);
         QCOMPARE(selectedIds(list), QStringList{shown});
@@ -498,10 +498,10 @@ private slots:
         auto f = frameOn(staff, 0);
         TFrameDY& frame = *f->frame;
         frame.openPage(1 + Current);
-        QTreeWidget* list = frame.list(Current);
-        QVERIFY(list->topLevelItemCount() > 2);
-        list->setCurrentItem(list->topLevelItem(2));
-        const QString id = list->topLevelItem(2)->text(0);
+        ListView* list = frame.list(Current);
+        QVERIFY(list->rowCount() > 2);
+        list->setCurrentRow(2);
+        const QString id = list->text(2, 0);
         const QString query =
             QStringLiteral("Select LX_TEL from %1DYInfo where DY_ID='%2'").arg(prefix(staff), id);
         const QString stored = scalar(query);
@@ -510,7 +510,7 @@ private slots:
         emit phone->textEdited(phone->text());
         for (int column : {1, 1, population(staff).ageColumn}) {
             frame.sortList(Current, column);
-            QCOMPARE(list->currentItem()->text(0), id);
+            QCOMPARE(list->text(list->currentRow(), 0), id);
             QCOMPARE(selectedIds(list), QStringList{id});
             QCOMPARE(shownId(frame, Current), id);
             QVERIFY(frame.actXY_Save->isEnabled());

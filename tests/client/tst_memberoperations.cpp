@@ -9,11 +9,11 @@
 #include "members/branchpage.h"
 #include "members/dlgchangezb.h"
 #include "members/dlggetshuji.h"
-#include "transfer/dlgjiansaody.h"
 #include "members/dlgyubei.h"
 #include "members/memberentry.h"
 #include "members/memberoperations.h"
 #include "transfer/dlghuizhi.h"
+#include "transfer/dlgjiansaody.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -29,17 +29,17 @@ using namespace corvexa;
 using namespace corvexa::client;
 
 namespace {
-QStringList captions(QTreeWidget* list) {
+QStringList captions(ListView* list) {
     QStringList out;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        out << list->topLevelItem(i)->text(0);
+    for (int i = 0; i < list->rowCount(); ++i)
+        out << list->text(i, 0);
     return out;
 }
-void select(QTreeWidget* list, const QList<int>& rows) {
+void select(ListView* list, const QList<int>& rows) {
     list->clearSelection();
     for (int r : rows) {
-        list->setCurrentItem(list->topLevelItem(r), 0, QItemSelectionModel::NoUpdate);
-        list->topLevelItem(r)->setSelected(true);
+        list->setCurrentRow(r, QItemSelectionModel::NoUpdate);
+        list->setRowSelected(r, true);
     }
 }
 Value day(const char* text) {
@@ -59,11 +59,8 @@ class TestMemberOperations : public QObject {
     int m_dialogsShown = 0;
 
     std::unique_ptr<testing::MemberFrameOnBranch> frameOn(bool staff, int branch) {
+        // The fixture checks the lists' models through every operation.
         auto f = testing::memberFrameOn(*m_dm, staff, branch);
-        // The lists' models stay sound through every operation.
-        for (int c : {Current, PreReview, Added, Decreased})
-            f->watchers.push_back(std::make_unique<QAbstractItemModelTester>(
-                f->frame->list(c)->model(), QAbstractItemModelTester::FailureReportingMode::QtTest));
         f->frame->operations().execDialog = [this](QDialog& dialog) {
             ++m_dialogsShown;
             if (m_answers.empty()) return int(QDialog::Rejected);
@@ -143,8 +140,8 @@ private slots:
         QFETCH(bool, staff);
         auto f = frameOn(staff, 0);
         TFrameDY& frame = *f->frame;
-        QTreeWidget* list = frame.list(Current);
-        const int before = list->topLevelItemCount();
+        ListView* list = frame.list(Current);
+        const int before = list->rowCount();
         select(list, {0});
         RecordSet& info = frame.infoSet(Current);
         const Value shownGraduation = staff ? Value() : info.value(u"BiYeRQ");
@@ -162,8 +159,7 @@ private slots:
         frame.operations().newMember();
         QCOMPARE(offered.size(), 2);
         QCOMPARE(offered[0], offered[1]);
-        QCOMPARE(info.value(u"DY_ID").text(),
-                 list->topLevelItem(0)->text(0)); // the panel shows the row again
+        QCOMPARE(info.value(u"DY_ID").text(), list->text(0, 0)); // the panel shows the row again
 
         // Incomplete data is refused and the dialog stays.
         m_answers.push_back([&](QDialog& d) {
@@ -220,9 +216,9 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("Select DY_Index from %1 where DY_ID='%2' and DZB_ID='%3'")
                             .arg(table(staff, "XianYou"), id, frame.branchId())),
                  QString::number(before + 1));
-        QCOMPARE(list->topLevelItemCount(), before + 1);
-        QCOMPARE(list->currentItem()->text(0), id);
-        QCOMPARE(list->selectedItems().size(), 1);
+        QCOMPARE(list->rowCount(), before + 1);
+        QCOMPARE(list->text(list->currentRow(), 0), id);
+        QCOMPARE(list->selectedRows().size(), 1);
         QVERIFY(frame.isStale(Added));
         frame.openPage(1 + Added);
         QVERIFY(captions(frame.list(Added)).contains(id));
@@ -241,7 +237,7 @@ private slots:
         TFrameDY& frame = *f->frame;
         QCOMPARE(frame.branchId(), QStringLiteral("XS0099"));
         for (int c : {Current, PreReview, Added, Decreased})
-            QCOMPARE(frame.list(c)->topLevelItemCount(), 0);
+            QCOMPARE(frame.list(c)->rowCount(), 0);
         QCOMPARE(qobject_cast<QLineEdit*>(frame.panel(Current)->editor(QStringLiteral("Name")))->text(),
                  QString());
         RecordSet& info = frame.infoSet(Current);
@@ -273,7 +269,7 @@ private slots:
     void failedTransactionRollsBack() {
         auto f = frameOn(false, 0);
         TFrameDY& frame = *f->frame;
-        QTreeWidget* list = frame.list(Current);
+        ListView* list = frame.list(Current);
         const QStringList rows = captions(list);
         RecordSet& info = frame.infoSet(Current);
         const int records = info.rowCount();
@@ -310,17 +306,17 @@ private slots:
     void failedSaveKeepsTheSelection() {
         auto f = frameOn(false, 2);
         TFrameDY& frame = *f->frame;
-        QTreeWidget* list = frame.list(Current);
-        QVERIFY(list->topLevelItemCount() >= 3);
+        ListView* list = frame.list(Current);
+        QVERIFY(list->rowCount() >= 3);
         select(list, {1});
-        const QString id = list->topLevelItem(1)->text(0);
+        const QString id = list->text(1, 0);
         auto* phone = qobject_cast<QLineEdit*>(frame.panel(Current)->editor(QStringLiteral("LX_TEL")));
         phone->setText(QStringLiteral("0551-1111111"));
         emit phone->textEdited(phone->text());
         QVERIFY(m_server.exec(QStringLiteral("Delete from Stud_DYInfo where DY_ID='%1'").arg(id)));
-        list->setCurrentItem(list->topLevelItem(2));
+        list->setCurrentRow(2);
         QCOMPARE(m_messages.shown().last().kind, MessageKind::Failure);
-        QCOMPARE(list->currentItem()->text(0), id);
+        QCOMPARE(list->text(list->currentRow(), 0), id);
         QVERIFY(frame.infoSet(Current).hasChanges());
         QCOMPARE(frame.infoSet(Current).value(u"LX_TEL").text(), QStringLiteral("0551-1111111"));
     }
@@ -389,7 +385,7 @@ private slots:
         QCOMPARE(count(QStringLiteral("Select Count(*) from %1 where DY_ID='%2' and DZB_ID='%3'")
                            .arg(table(staff, "YuSen"), id, frame.branchId())),
                  1);
-        QCOMPARE(frame.list(PreReview)->currentItem()->text(0), id);
+        QCOMPARE(frame.list(PreReview)->text(frame.list(PreReview)->currentRow(), 0), id);
         dropPeople(id);
     }
 
@@ -403,7 +399,7 @@ private slots:
         addCandidate(false, QStringLiteral("X01-DEL002"), branch, QStringLiteral("ZYS-7"));
         addCandidate(false, QStringLiteral("X01-DEL003"), branch);
         frame.FrameShow();
-        QTreeWidget* list = frame.list(PreReview);
+        ListView* list = frame.list(PreReview);
         const QStringList ids = captions(list);
         QList<int> rows;
         for (const char* id : {"X01-DEL001", "X01-DEL002", "X01-DEL003"})
@@ -423,8 +419,8 @@ private slots:
                  QStringLiteral("X01-DEL002"));
         QCOMPARE(scalar(QStringLiteral("Select DY_ID from Stud_YuSen where DY_ID like 'X01-DEL%'")),
                  QStringLiteral("X01-DEL002"));
-        QCOMPARE(list->topLevelItemCount(), ids.size() - 2);
-        QCOMPARE(list->currentItem(), list->topLevelItem(0));
+        QCOMPARE(list->rowCount(), ids.size() - 2);
+        QCOMPARE(list->currentRow(), 0);
         dropPeople(QStringLiteral("X01-DEL%"));
     }
 
@@ -441,7 +437,7 @@ private slots:
         addCandidate(staff, without, branch);
         addCandidate(staff, with, branch, QStringLiteral("ZYS-9"));
         frame.FrameShow();
-        QTreeWidget* list = frame.list(PreReview);
+        ListView* list = frame.list(PreReview);
         select(list, {int(captions(list).indexOf(without))});
         frame.operations().toProbationary();
         QCOMPARE(lastMessage(), QStringLiteral("没有入党志愿书编号，不能转为预备！"));
@@ -483,8 +479,8 @@ private slots:
         QFETCH(bool, staff);
         auto f = frameOn(staff, 1);
         TFrameDY& frame = *f->frame;
-        QTreeWidget* list = frame.list(Current);
-        QVERIFY(list->topLevelItemCount() >= 3);
+        ListView* list = frame.list(Current);
+        QVERIFY(list->rowCount() >= 3);
         const QStringList before = captions(list);
         const QString roster = table(staff, "XianYou");
         // Confirmed with nothing selected: nothing happens.
@@ -517,7 +513,7 @@ private slots:
                      type);
             QVERIFY(!captions(list).contains(id));
         }
-        QCOMPARE(list->topLevelItemCount(), before.size() - 2);
+        QCOMPARE(list->rowCount(), before.size() - 2);
         QCOMPARE(frame.orderChanged(), !staff);
         QVERIFY(frame.isStale(Decreased));
         frame.openPage(1 + Decreased);
@@ -529,9 +525,9 @@ private slots:
     void moveWithinPopulation() {
         auto f = frameOn(false, 0);
         TFrameDY& frame = *f->frame;
-        QTreeWidget* list = frame.list(Current);
+        ListView* list = frame.list(Current);
         select(list, {1});
-        const QString id = list->topLevelItem(1)->text(0);
+        const QString id = list->text(1, 0);
         auto choose = [this](int branch) {
             answerOk([branch](QDialog& d) {
                 auto& dialog = static_cast<TDlgChangeZB&>(d);
@@ -548,7 +544,7 @@ private slots:
         frame.operations().moveToBranch(Current);
         QCOMPARE(scalar(QStringLiteral("Select DZB_ID from Stud_XianYou where DY_ID='%1'").arg(id)), target);
         QVERIFY(!captions(list).contains(id));
-        QCOMPARE(list->currentItem(), list->topLevelItem(0));
+        QCOMPARE(list->currentRow(), 0);
     }
 
     // A member moved to a branch of the other population gets a record
@@ -570,11 +566,11 @@ private slots:
             addCandidate(staff, QStringLiteral("X01-CRS001"), frame.branchId(), QStringLiteral("ZYS-5"));
             frame.FrameShow();
         }
-        QTreeWidget* list = frame.list(category);
+        ListView* list = frame.list(category);
         const int row = category == PreReview ? int(captions(list).indexOf(QStringLiteral("X01-CRS001"))) : 0;
         select(list, {row});
-        const QString id = list->topLevelItem(row)->text(0);
-        const QString name = list->topLevelItem(row)->text(1);
+        const QString id = list->text(row, 0);
+        const QString name = list->text(row, 1);
         const QString from = table(staff, "DYInfo"), to = table(!staff, "DYInfo");
         const QString born =
             scalar(QStringLiteral("Select ChuShengRQ from %1 where DY_ID='%2'").arg(from, id));
@@ -613,11 +609,11 @@ private slots:
     void receipts() {
         auto f = frameOn(false, 0);
         TFrameDY& frame = *f->frame;
-        QTreeWidget* list = frame.list(Decreased);
-        QVERIFY(list->topLevelItemCount() >= 2);
+        ListView* list = frame.list(Decreased);
+        QVERIFY(list->rowCount() >= 2);
         select(list, {0, 1});
         const int received = 25, date = 26;
-        QCOMPARE(list->headerItem()->text(received), QStringLiteral("收到回执"));
+        QCOMPARE(list->model()->headerData(received, Qt::Horizontal).toString(), QStringLiteral("收到回执"));
         answerOk([](QDialog& d) {
             auto& dialog = static_cast<TDlgHuiZhi&>(d);
             dialog.rbReceived->setChecked(true);
@@ -625,11 +621,12 @@ private slots:
         });
         frame.operations().signReceipts();
         for (int r : {0, 1}) {
-            QCOMPARE(list->topLevelItem(r)->text(received), QStringLiteral("已收到"));
-            QCOMPARE(list->topLevelItem(r)->text(date), QStringLiteral("2026-07-03"));
-            QCOMPARE(scalar(QStringLiteral("Select HuiZhi from Stud_DYInfo where DY_ID='%1'")
-                                .arg(list->topLevelItem(r)->text(0))),
-                     QStringLiteral("true"));
+            QCOMPARE(list->text(r, received), QStringLiteral("已收到"));
+            QCOMPARE(list->text(r, date), QStringLiteral("2026-07-03"));
+            QCOMPARE(
+                scalar(
+                    QStringLiteral("Select HuiZhi from Stud_DYInfo where DY_ID='%1'").arg(list->text(r, 0))),
+                QStringLiteral("true"));
         }
         answerOk([](QDialog& d) {
             auto& dialog = static_cast<TDlgHuiZhi&>(d);
@@ -637,9 +634,9 @@ private slots:
             dialog.edtDate->setDate(QDate(2026, 7, 4));
         });
         frame.operations().signReceipts();
-        const QString id = list->topLevelItem(0)->text(0);
-        QCOMPARE(list->topLevelItem(0)->text(received), QString());
-        QCOMPARE(list->topLevelItem(0)->text(date), QString());
+        const QString id = list->text(0, 0);
+        QCOMPARE(list->text(0, received), QString());
+        QCOMPARE(list->text(0, date), QString());
         QCOMPARE(scalar(QStringLiteral("Select HuiZhi from Stud_DYInfo where DY_ID='%1'").arg(id)),
                  QStringLiteral("false"));
         QVERIFY(scalar(QStringLiteral("Select HuiZhiRQ from Stud_DYInfo where DY_ID='%1'").arg(id))
@@ -653,10 +650,10 @@ private slots:
         QFETCH(bool, staff);
         auto f = frameOn(staff, 0);
         TFrameDY& frame = *f->frame;
-        QTreeWidget* added = frame.list(Added);
-        QVERIFY(added->topLevelItemCount() >= 1);
+        ListView* added = frame.list(Added);
+        QVERIFY(added->rowCount() >= 1);
         select(added, {0});
-        const QString member = added->topLevelItem(0)->text(0);
+        const QString member = added->text(0, 0);
         m_messages.script({MessageAnswer::No});
         frame.operations().deleteAdded();
         QCOMPARE(lastMessage(), QStringLiteral("确定要彻底删除这些记录吗？"));
@@ -671,10 +668,10 @@ private slots:
                  1);
         QVERIFY(!captions(added).contains(member));
 
-        QTreeWidget* decreased = frame.list(Decreased);
-        QVERIFY(decreased->topLevelItemCount() >= 1);
-        select(decreased, {decreased->topLevelItemCount() - 1});
-        const QString gone = decreased->topLevelItem(decreased->topLevelItemCount() - 1)->text(0);
+        ListView* decreased = frame.list(Decreased);
+        QVERIFY(decreased->rowCount() >= 1);
+        select(decreased, {decreased->rowCount() - 1});
+        const QString gone = decreased->text(decreased->rowCount() - 1, 0);
         m_messages.script({MessageAnswer::Yes});
         frame.operations().deleteDecreased();
         QCOMPARE(m_messages.shown().last().text,
@@ -692,14 +689,14 @@ private slots:
     void chooseSecretary() {
         auto f = frameOn(false, 0);
         TFrameDY& frame = *f->frame;
-        QTreeWidget* list = frame.list(Current);
-        const QString id = list->topLevelItem(1)->text(0), name = list->topLevelItem(1)->text(1);
+        ListView* list = frame.list(Current);
+        const QString id = list->text(1, 0), name = list->text(1, 1);
         answerOk([&](QDialog& d) {
             auto& dialog = static_cast<TDlgGetShuJi&>(d);
-            QCOMPARE(dialog.lvMembers->topLevelItemCount(), list->topLevelItemCount());
-            const auto found = dialog.lvMembers->findItems(id, Qt::MatchExactly, 0);
-            QCOMPARE(found.size(), 1);
-            dialog.lvMembers->setCurrentItem(found.first());
+            QCOMPARE(dialog.lvMembers->rowCount(), list->rowCount());
+            const int found = dialog.lvMembers->rowOfKey(id);
+            QVERIFY(found >= 0);
+            dialog.lvMembers->setCurrentRow(found);
         });
         frame.operations().chooseSecretary(true);
         QVERIFY(frame.branchPage()->actSave->isEnabled());
@@ -715,19 +712,19 @@ private slots:
     void rosterOrder() {
         auto f = frameOn(false, 0);
         TFrameDY& frame = *f->frame;
-        auto* roster = qobject_cast<RosterList*>(frame.list(Current));
-        QVERIFY(roster && roster->topLevelItemCount() >= 4);
+        ListView* roster = frame.list(Current);
+        QVERIFY(roster && roster->rowCount() >= 4);
         QAction* reindex = frame.action(QStringLiteral("actXY_ReIndex"));
         QVERIFY(!reindex->isEnabled());
         const QStringList before = captions(roster);
         select(roster, {0, 1});
-        QVERIFY(!roster->moveRow(roster->topLevelItem(0), roster->topLevelItem(3)));
+        QVERIFY(!roster->moveRow(0, 3));
         select(roster, {0});
-        QVERIFY(roster->moveRow(roster->topLevelItem(0), roster->topLevelItem(3)));
+        QVERIFY(roster->moveRow(0, 3));
         QStringList expected = before;
         expected.move(0, 2);
         QCOMPARE(captions(roster), expected);
-        QCOMPARE(roster->currentItem()->text(0), before[0]);
+        QCOMPARE(roster->text(roster->currentRow(), 0), before[0]);
         QVERIFY(reindex->isEnabled());
         reindex->trigger();
         QCOMPARE(lastMessage(), QStringLiteral("位置顺序已经成功保存！"));

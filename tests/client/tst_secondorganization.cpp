@@ -114,7 +114,7 @@ private slots:
         });
         frame.operations().newMember();
         QVERIFY2(m_messages.shown().isEmpty(), qPrintable(m_messages.shown().value(0).text));
-        const QString id = frame.list(Current)->currentItem()->text(0);
+        const QString id = frame.list(Current)->text(frame.list(Current)->currentRow(), 0);
         QVERIFY2(id.startsWith(ownPrefix(staff)), qPrintable(id));
         QCOMPARE(
             scalar(QStringLiteral("Select Name from %1 where DY_ID='%2'").arg(table(staff, "DYInfo"), id)),
@@ -132,11 +132,11 @@ private slots:
         QFETCH(bool, staff);
         auto f = frameOn(staff, 0);
         TFrameDY& frame = *f->frame;
-        QTreeWidget* list = frame.list(Current);
-        QVERIFY(list->topLevelItemCount() > 0);
-        list->setCurrentItem(list->topLevelItem(0));
-        const QString id = list->topLevelItem(0)->text(0);
-        const QString name = list->topLevelItem(0)->text(1);
+        ListView* list = frame.list(Current);
+        QVERIFY(list->rowCount() > 0);
+        list->setCurrentRow(0);
+        const QString id = list->text(0, 0);
+        const QString name = list->text(0, 1);
         QVERIFY(id.startsWith(ownPrefix(staff)));
         QString target;
         answerOk([&](QDialog& d) {
@@ -180,9 +180,9 @@ private slots:
         dialog.rbExact->setChecked(true);
         dialog.btnFind->click();
         QCOMPARE(m_messages.shown().value(0).text, QStringLiteral("查找完成！"));
-        QTreeWidget* list = dialog.resultList(false, Current);
-        QCOMPARE(list->topLevelItemCount(), 1);
-        QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("X02-991002"));
+        ListView* list = dialog.resultList(false, Current);
+        QCOMPARE(list->rowCount(), 1);
+        QCOMPARE(list->text(0, 0), QStringLiteral("X02-991002"));
     }
 
     // The version table is shared: every organization reads it.

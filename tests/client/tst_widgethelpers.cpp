@@ -1,5 +1,5 @@
-// Helpers for the screens' controls: the numeric key filter, the grid-cell
-// painter, list sorting and finding.
+// Helpers for the screens' controls: the numeric key filter and the
+// grid-cell painter.
 #include "data/helpers.h"
 #include "data/widgethelpers.h"
 
@@ -7,7 +7,6 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPainter>
-#include <QTreeWidget>
 #include <QtTest>
 
 using namespace corvexa::client;
@@ -103,46 +102,6 @@ private slots:
                                        QStringLiteral("12"), QApplication::palette());
         painter.end();
         QCOMPARE(image.pixelColor(1, 1), colour);
-    }
-
-    void listSortingAndFinding() {
-        QTreeWidget list;
-        list.setColumnCount(2);
-        for (auto [name, count] : {std::pair{"beta", "10"}, {"Alpha", "9"}, {"gamma", ""}, {"alpha2", "2"}})
-            list.addTopLevelItem(
-                new QTreeWidgetItem({QString::fromLatin1(name), QString::fromLatin1(count)}));
-        ListSorter sorter(&list, {1});
-        auto column = [&](int c) {
-            QStringList out;
-            for (int i = 0; i < list.topLevelItemCount(); ++i)
-                out << list.topLevelItem(i)->text(c);
-            return out;
-        };
-        sorter.sortBy(1); // the first click sorts descending
-        QCOMPARE(column(1), QStringList({"10", "9", "2", ""}));
-        sorter.sortBy(1); // the same header again: the other way
-        QCOMPARE(column(1), QStringList({"", "2", "9", "10"}));
-        sorter.sortBy(0); // each column keeps its own direction
-        QCOMPARE(column(0), QStringList({"gamma", "beta", "alpha2", "Alpha"}));
-        sorter.sortBy(0);
-        QCOMPARE(column(0), QStringList({"Alpha", "alpha2", "beta", "gamma"}));
-        // Sorting keeps the selected rows and the current one, unannounced.
-        list.setSelectionMode(QAbstractItemView::ExtendedSelection);
-        QTreeWidgetItem* beta = list.topLevelItem(2);
-        QTreeWidgetItem* gamma = list.topLevelItem(3);
-        list.setCurrentItem(beta);
-        gamma->setSelected(true);
-        QSignalSpy changes(&list, &QTreeWidget::itemSelectionChanged);
-        QSignalSpy moves(&list, &QTreeWidget::currentItemChanged);
-        sorter.sortBy(0);
-        QCOMPARE(column(0), QStringList({"gamma", "beta", "alpha2", "Alpha"}));
-        QCOMPARE(list.currentItem(), beta);
-        QCOMPARE(list.selectedItems().size(), 2);
-        QVERIFY(beta->isSelected() && gamma->isSelected());
-        QCOMPARE(changes.size() + moves.size(), 0);
-        sorter.sortBy(0);
-        QCOMPARE(FindListItem(&list, QStringLiteral(" beta ")), list.topLevelItem(2));
-        QCOMPARE(FindListItem(&list, QStringLiteral("BETA")), nullptr);
     }
 };
 
