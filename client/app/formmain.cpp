@@ -1,5 +1,6 @@
 #include "formmain.h"
 
+#include "transfer/framegraduates.h"
 #include "transfer/framemobile.h"
 #include "transfer/letters.h"
 
@@ -156,6 +157,20 @@ TFormMain::TFormMain(TDM& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm) {
         11, [this](QWidget* parent) { return new TFrameDY(m_dm, studentMembers(), m_treeStud, parent); });
     registerFrame(
         21, [this](QWidget* parent) { return new TFrameDY(m_dm, staffMembers(), m_treeStaff, parent); });
+    registerFrame(50, [this](QWidget* parent) {
+        auto* frame = new TFrameBYS_ALL(m_dm, *m_letters, parent);
+        connect(frame, &TFrameBYS_ALL::graduationYearChanged, this, &TFormMain::rebuildGraduatesTree);
+        return frame;
+    });
+    registerFrame(51, [this](QWidget* parent) {
+        return new TFrameBYS(
+            m_dm, *m_letters,
+            [this] {
+                const QTreeWidgetItem* item = m_treeBYS->currentItem();
+                return item ? GraduateBranch{item->text(0), nodeOf(item).NodeID} : GraduateBranch{};
+            },
+            parent);
+    });
     registerFrame(61, [this](QWidget* parent) { return new TFrameLD(m_dm, studentMobiles(), parent); });
     registerFrame(62, [this](QWidget* parent) { return new TFrameLD(m_dm, staffMobiles(), parent); });
 
@@ -481,6 +496,16 @@ void TFormMain::buildTrees() {
         buildGraduatesTree(m_dm, m_treeBYS);
     }
     if (m_dm.login.GL_ZhiGong) m_staffBranches->build();
+}
+
+// The graduates' branches of the new year, under the root that names it.
+void TFormMain::rebuildGraduatesTree(int year) {
+    buildGraduatesTree(m_dm, m_treeBYS);
+    const QSignalBlocker block(m_treeBYS);
+    if (QTreeWidgetItem* root = m_treeBYS->topLevelItem(0)) {
+        root->setText(0, QString::number(year) + QStringLiteral(" 年度毕业生党员"));
+        m_treeBYS->setCurrentItem(root);
+    }
 }
 
 void TFormMain::registerFrame(int tag, FrameFactory factory) {

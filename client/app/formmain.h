@@ -84,6 +84,7 @@ private:
     bool showMember(QTreeWidget* tree, int group, int nodeType, const QString& branchId,
                     const QString& caption, int category);
     TFrameBasic* createFrame(int tag);
+    void rebuildGraduatesTree(int year);
     QTreeWidget* createTree(const char* name, int dragTag);
 
     TDM& m_dm;

@@ -6,12 +6,14 @@
 #include "app/formmain.h"
 #include "app/splash.h"
 #include "data/services.h"
+#include "frames/dlgyear.h"
 #include "frames/formcode.h"
 #include "frames/groupbar.h"
 #include "frames/placeholderframe.h"
 #include "loggedinmodule.h"
 #include "members/memberframe.h"
 #include "org/branchtree.h"
+#include "transfer/framegraduates.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -235,6 +237,32 @@ private slots:
             QTest::qWait(50);
             window.grab().save(shots + QStringLiteral("/mainwindow.png"));
         }
+    }
+
+    // The graduates' tree opens the branch's and the organization's views; a
+    // new graduates' year renames the root and builds the branches anew.
+    void graduatesYearRebuildsTree() {
+        auto dm = startedModule(QStringLiteral("admin"));
+        TFormMain window(*dm);
+        window.show();
+        QTreeWidget* tree = window.TreeViewBYS();
+        QVERIFY(tree->topLevelItemCount() == 1 && tree->topLevelItem(0)->childCount() > 0);
+        tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+        QCOMPARE(window.currentFrame()->tag(), 51);
+        QVERIFY(window.currentFrame()->title().startsWith(tree->topLevelItem(0)->child(0)->text(0)));
+        tree->setCurrentItem(tree->topLevelItem(0));
+        auto* all = qobject_cast<TFrameBYS_ALL*>(window.currentFrame());
+        QVERIFY(all);
+        all->execDialog = [](QDialog& dialog) {
+            static_cast<TDlgYear&>(dialog).setYear(2099);
+            return int(QDialog::Accepted);
+        };
+        all->actBYND->trigger();
+        QCOMPARE(tree->topLevelItemCount(), 1);
+        QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("2099 年度毕业生党员"));
+        QCOMPARE(tree->topLevelItem(0)->childCount(), 0);
+        QCOMPARE(tree->currentItem(), tree->topLevelItem(0));
+        QCOMPARE(window.currentFrame(), all);
     }
 
     // A frame that cannot be left keeps the tree's selection where it was.
