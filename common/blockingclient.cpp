@@ -2,13 +2,100 @@
 
 #include "common/answerparts.h"
 
+#include <QSslConfiguration>
+#include <climits>
+
 namespace corvexa::wire {
 
-bool BlockingClient::connectTo(const QString& host, quint16 port) {
+BlockingClient::BlockingClient(int timeoutMs) : m_ownTimeoutMs(timeoutMs), m_timeoutMs(timeoutMs) {
+    // A pinned certificate stands for itself, whoever signed it.
+    QObject::connect(&m_socket, &QSslSocket::sslErrors, &m_socket, [this](const QList<QSslError>& errors) {
+        m_sslErrors = errors;
+        if (!m_pinned.isEmpty() && m_socket.peerCertificate() == m_pinned.first()) m_socket.ignoreSslErrors();
+    });
+}
+
+bool BlockingClient::connectTo(const QString& host, quint16 port, const TlsOptions& tls) {
     m_decoder = FrameDecoder();
     m_broken = false;
+    m_error.clear();
+    m_cancelKey.clear();
+    m_timeoutMs = m_ownTimeoutMs;
+    m_host = host;
+    m_port = port;
+    m_tls = tls;
+    if (tls.enabled) return encrypt(host, port, tls);
     m_socket.connectToHost(host, port);
     return m_socket.waitForConnected(m_timeoutMs);
+}
+
+bool BlockingClient::encrypt(const QString& host, quint16 port, const TlsOptions& tls) {
+    auto fail = [&](const QString& why) {
+        m_error = why;
+        m_socket.abort();
+        return false;
+    };
+    if (!QSslSocket::supportsSsl()) return fail(QStringLiteral("本机不支持加密连接（缺少 TLS 组件）"));
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setProtocol(QSsl::TlsV1_2OrLater);
+    m_pinned.clear();
+    m_sslErrors.clear();
+    if (!tls.caFile.isEmpty()) {
+        const auto authorities = QSslCertificate::fromPath(tls.caFile, QSsl::Pem);
+        if (authorities.isEmpty()) return fail(QStringLiteral("不能读取证书文件“%1”").arg(tls.caFile));
+        config.setCaCertificates(authorities);
+    }
+    if (!tls.pinFile.isEmpty()) {
+        m_pinned = QSslCertificate::fromPath(tls.pinFile, QSsl::Pem);
+        if (m_pinned.isEmpty()) return fail(QStringLiteral("不能读取证书文件“%1”").arg(tls.pinFile));
+    }
+    m_socket.setSslConfiguration(config);
+    m_socket.connectToHostEncrypted(host, port);
+    const bool encrypted = m_socket.waitForEncrypted(m_timeoutMs);
+    QStringList reasons;
+    for (const QSslError& e : std::as_const(m_sslErrors))
+        reasons << e.errorString();
+    if (!m_pinned.isEmpty() && m_socket.state() == QAbstractSocket::ConnectedState &&
+        m_socket.peerCertificate() != m_pinned.first())
+        return fail(QStringLiteral("服务器的证书与设置中指定的证书不符，已拒绝连接。"));
+    if (!encrypted) {
+        if (!m_pinned.isEmpty() && !reasons.isEmpty())
+            return fail(QStringLiteral("服务器的证书与设置中指定的证书不符，已拒绝连接。"));
+        if (!reasons.isEmpty())
+            return fail(QStringLiteral("服务器的证书未通过检查，已拒绝连接：%1")
+                            .arg(reasons.join(QStringLiteral("；"))));
+        return fail(QStringLiteral("不能与服务器建立加密连接：%1").arg(m_socket.errorString()));
+    }
+    return true;
+}
+
+void BlockingClient::note(const Message& answer) {
+    if (answer.kind == u"hello") {
+        // The margin covers the answer's way back and a busy server.
+        constexpr qint64 kMarginMs = 30000;
+        const qint64 limit = answer.body.value(QStringLiteral("statementTimeoutMs")).toInteger(0);
+        if (limit > 0)
+            m_timeoutMs = int(qMax<qint64>(m_ownTimeoutMs, qMin<qint64>(limit + kMarginMs, INT_MAX)));
+    } else if (answer.kind == u"login" && answer.body.contains(QStringLiteral("cancelKey"))) {
+        m_cancelKey = answer.body.value(QStringLiteral("cancelKey")).toByteArray();
+    }
+}
+
+bool BlockingClient::cancelRunningStatement(QString* error) const {
+    if (m_cancelKey.isEmpty()) {
+        if (error) *error = QStringLiteral("尚未登录");
+        return false;
+    }
+    BlockingClient side(m_ownTimeoutMs);
+    if (!side.connectTo(m_host, m_port, m_tls) || !side.hello()) {
+        if (error) *error = side.errorString();
+        return false;
+    }
+    QCborMap body;
+    body.insert(QStringLiteral("key"), m_cancelKey);
+    const Message answer = side.request(QStringLiteral("cancel"), body);
+    if (answer.kind != u"done" && error) *error = answer.body.value(QStringLiteral("message")).toString();
+    return answer.body.value(QStringLiteral("cancelled")).toBool();
 }
 
 void BlockingClient::disconnect() {
@@ -60,6 +147,7 @@ Message BlockingClient::exchange(const QString& kind, const QCborMap& body, std:
         case AnswerParts::Step::More:
             continue;
         case AnswerParts::Step::Done:
+            note(answer);
             return answer;
         case AnswerParts::Step::Broken:
             return brokenAnswer(parts.error());

@@ -5,18 +5,39 @@
 #include "common/wire.h"
 
 #include <QCborArray>
-#include <QTcpSocket>
+#include <QSslError>
+#include <QSslSocket>
 
 namespace corvexa::wire {
 
+// How a client encrypts its connection. Without a CA or a pinned certificate
+// the system's trusted authorities vouch for the server.
+struct TlsOptions {
+    bool enabled = false;
+    QString caFile;  // PEM: authorities one of which must have signed the server's certificate
+    QString pinFile; // PEM: the one certificate the server must show
+};
+
 class BlockingClient {
 public:
-    explicit BlockingClient(int timeoutMs = 30000) : m_timeoutMs(timeoutMs) {}
+    explicit BlockingClient(int timeoutMs = 30000);
 
-    bool connectTo(const QString& host, quint16 port);
+    // With TLS the connection is encrypted before anything is sent, and a
+    // server whose certificate does not pass is refused (errorString says why).
+    bool connectTo(const QString& host, quint16 port, const TlsOptions& tls = {});
     void disconnect();
     bool isConnected() const { return m_socket.state() == QAbstractSocket::ConnectedState && !m_broken; }
-    QString errorString() const { return m_socket.errorString(); }
+    bool isEncrypted() const { return m_socket.isEncrypted(); }
+    QString errorString() const { return m_error.isEmpty() ? m_socket.errorString() : m_error; }
+    // How long a request waits for its answer: the time given at
+    // construction, or longer than the server lets a statement run (hello
+    // tells it), so a slow statement ends with the server's own message.
+    int timeoutMs() const { return m_timeoutMs; }
+
+    // From any thread, while this client waits for an answer: asks the
+    // server on a connection of its own to stop the statement it runs for
+    // this session (logged in). True when a statement was stopped.
+    bool cancelRunningStatement(QString* error = nullptr) const;
 
     // The answer, or an "error" message when none comes or the stream breaks.
     // After a time-out or a broken stream the conversation is out of step, so
@@ -43,12 +64,24 @@ public:
 private:
     Message brokenAnswer(const QString& reason);
     Message exchange(const QString& kind, const QCborMap& body, std::optional<RowSet>* rows);
+    bool encrypt(const QString& host, quint16 port, const TlsOptions& tls);
+    // What the server tells in its hello and login answers.
+    void note(const Message& answer);
 
-    QTcpSocket m_socket;
+    QSslSocket m_socket;
     FrameDecoder m_decoder;
     qint64 m_id = 0;
+    const int m_ownTimeoutMs;
     int m_timeoutMs;
     bool m_broken = false;
+    QString m_error;
+    QList<QSslError> m_sslErrors;
+    QList<QSslCertificate> m_pinned;
+    // Where a cancel goes; written by connectTo and the login only.
+    QString m_host;
+    quint16 m_port = 0;
+    TlsOptions m_tls;
+    QByteArray m_cancelKey;
 };
 
 } // namespace corvexa::wire

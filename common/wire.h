@@ -38,7 +38,9 @@
 namespace corvexa::wire {
 
 // 2: row sets in parts (version 1 sent every answer in one frame).
-inline constexpr int kProtocolVersion = 2;
+// 3: hello tells the server's statement time limit, login a cancel key, and a
+// second connection may send "cancel {key}" to stop the session's statement.
+inline constexpr int kProtocolVersion = 3;
 inline constexpr qsizetype kHeaderBytes = 4;
 // Largest payload after the length; a longer frame is refused before it is read.
 inline constexpr qsizetype kMaxFrameBytes = 16 * 1024 * 1024;

@@ -15,6 +15,7 @@ packages=(
     libpq-dev postgresql
     fonts-noto-cjk
     libxlsxwriter-dev liborcus-dev libfreexl-dev zlib1g-dev poppler-utils
+    openssl
 )
 # The real program under a virtual X server with a window manager.
 screenshot_packages=(xvfb xdotool imagemagick openbox x11-utils)

@@ -115,10 +115,12 @@ class TestOrgLimit : public QObject {
         }
         return db.run(*t, {});
     }
-    // Every row of every table, unlimited: what a write changed.
+    // Every row of every table, unlimited: what a write changed. The audit
+    // trail is left out: it records who asked, which differs by design.
     QByteArray fingerprint(db::Database& db) {
         QCryptographicHash hash(QCryptographicHash::Sha1);
         for (const auto& table : schema().tables()) {
+            if (sql::OrgLimit::ruleOf(table) == sql::OrgLimit::Rule::Closed) continue;
             db::QueryResult r = run(db, m_tr, QStringLiteral("Select * from ") + table.name);
             if (!r.ok) return r.error.toUtf8();
             QStringList rows;
@@ -237,6 +239,13 @@ private slots:
         for (const auto& table : schema().tables()) {
             const QString all = QStringLiteral("Select * from ") + table.name;
             const auto rule = sql::OrgLimit::ruleOf(table);
+            if (rule == sql::OrgLimit::Rule::Closed) {
+                // The audit trail: refused outright, counting included.
+                QString error;
+                other->markers(QStringLiteral("Select Count(*) from ") + table.name, &error);
+                QVERIFY2(error.contains(QStringLiteral("不能读取或修改")), qPrintable(table.name + error));
+                continue;
+            }
             const QString marker = rule == sql::OrgLimit::Rule::Member         ? QStringLiteral("DY_ID")
                                    : rule == sql::OrgLimit::Rule::Organization ? QStringLiteral("DZZ_ID")
                                                                                : QStringLiteral("Count(*)");

@@ -6,6 +6,7 @@
 #include "db/database.h"
 #include "demo/demodata.h"
 #include "scratchdatabase.h"
+#include "serverprocess.h"
 #include "sql/schema.h"
 
 #include <QCborArray>
@@ -70,28 +71,7 @@ QStringList column(const wire::Message& rows, const QString& name) {
 
 } // namespace
 
-// Starts corvexa-server on a free loopback port; false when it does not listen.
-bool startServer(QProcess& server, const QString& url, quint16& port, const QStringList& more = {}) {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0)) return false;
-    port = probe.serverPort();
-    probe.close();
-    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    // A test that crashes takes its server with it, so nothing keeps ctest waiting.
-    server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    server.start(QCoreApplication::applicationDirPath() + QStringLiteral("/corvexa-server"),
-                 QStringList{QStringLiteral("--db"), url, QStringLiteral("--listen"),
-                             QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QString::number(port)} +
-                     more);
-    if (!server.waitForStarted()) return false;
-    for (int i = 0; i < 100; ++i) {
-        QTcpSocket s;
-        s.connectToHost(QStringLiteral("127.0.0.1"), port);
-        if (s.waitForConnected(100)) return true;
-        QTest::qWait(50);
-    }
-    return false;
-}
+using test::startServer;
 
 class TestServer : public QObject {
     Q_OBJECT

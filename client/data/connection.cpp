@@ -25,7 +25,7 @@ std::optional<ServerAddress> parseServerAddress(const QString& text) {
 void ServerConnection::connectTo(const QString& hostText) {
     const auto address = parseServerAddress(hostText);
     if (!address) throw ConnectionError(QStringLiteral("服务器地址“%1”的端口号不正确").arg(hostText));
-    if (!m_client.connectTo(address->host, address->port))
+    if (!m_client.connectTo(address->host, address->port, m_tls))
         throw ConnectionError(QStringLiteral("不能连接到服务器 %1:%2：%3")
                                   .arg(address->host)
                                   .arg(address->port)

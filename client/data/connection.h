@@ -23,7 +23,10 @@ public:
     static constexpr int kDefaultTimeoutMs = 60000;
     explicit ServerConnection(int timeoutMs = kDefaultTimeoutMs) : m_client(timeoutMs) {}
 
-    // Connects and agrees on the protocol; throws ConnectionError.
+    // How later connections are encrypted (the settings' TLS values).
+    void setTls(const wire::TlsOptions& tls) { m_tls = tls; }
+    // Connects and agrees on the protocol; throws ConnectionError, also when
+    // the server's certificate does not pass.
     void connectTo(const QString& hostText);
     void disconnect();
     bool isConnected() const { return m_client.isConnected(); }
@@ -35,6 +38,10 @@ public:
     OpenResult open(const QString& provider, const QCborMap& params, const QString& command) override;
     ApplyOutcome apply(const QString& provider, const QCborMap& params, const QString& command,
                        const QCborArray& changes) override;
+
+    // From another thread while a request waits: stops the statement the
+    // server runs for this login, which then answers with its refusal.
+    bool cancelRunningStatement() const { return m_client.cancelRunningStatement(); }
 
     void SetCurUser(qint32 userId);
     void BeginTrans();
@@ -54,6 +61,7 @@ private:
     void call(const QString& method, const QCborValue& arg = {});
 
     wire::BlockingClient m_client;
+    wire::TlsOptions m_tls;
 };
 
 } // namespace corvexa::client

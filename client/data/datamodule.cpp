@@ -29,6 +29,7 @@ TDM::TDM(std::unique_ptr<SettingsStore> settings, QObject* parent)
     : QObject(parent), m_settings(settings ? std::move(settings) : std::make_unique<SettingsStore>()) {
     m_catalogue = new Catalogue(
         &m_connection, [this] { return login.DZZ_ID; }, this);
+    if (m_settings->isUsable()) m_connection.setTls(readTlsOptions(*m_settings));
     g_instance = this;
 }
 

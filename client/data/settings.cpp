@@ -131,4 +131,12 @@ void writeLetterSettings(SettingsStore& store, const LetterSettings& s) {
     store.sync();
 }
 
+wire::TlsOptions readTlsOptions(const SettingsStore& store) {
+    wire::TlsOptions tls;
+    tls.enabled = store.value(QStringLiteral("TLS")).toInt() != 0;
+    tls.caFile = store.value(QStringLiteral("TLSCAFile")).toString().trimmed();
+    tls.pinFile = store.value(QStringLiteral("TLSCertFile")).toString().trimmed();
+    return tls;
+}
+
 } // namespace corvexa::client

@@ -2,6 +2,8 @@
 // The per-machine settings: on Windows the key \Software\QKTV\Velmor under
 // HKEY_LOCAL_MACHINE, elsewhere a settings file. Value names are compared
 // without regard to case, as the registry does.
+#include "common/blockingclient.h"
+
 #include <QDate>
 #include <QSettings>
 #include <QString>
@@ -35,6 +37,11 @@ private:
     QString actualKey(const QString& name) const;
     std::unique_ptr<QSettings> m_settings;
 };
+
+// How the connection to the server is encrypted: TLS (1: encrypted, default
+// 0), TLSCAFile (the authority that signed the server's certificate) or
+// TLSCertFile (the server's own certificate, pinned).
+wire::TlsOptions readTlsOptions(const SettingsStore& store);
 
 // The letter settings, with their defaults.
 struct LetterSettings {

@@ -1,5 +1,6 @@
 #include "session.h"
 
+#include "cancelkeys.h"
 #include "loginthrottle.h"
 
 #include "common/value.h"
@@ -95,7 +96,15 @@ Session::~Session() {
     end();
 }
 
+void Session::setStatementTimeout(int ms) {
+    m_db->setStatementTimeout(ms);
+}
+
 void Session::end() {
+    if (m_cancelKeys && !m_cancelKey.isEmpty()) {
+        m_cancelKeys->remove(m_cancelKey);
+        m_cancelKey.clear();
+    }
     if (m_inTransaction) {
         m_db->exec(QStringLiteral("ROLLBACK"));
         m_inTransaction = false;
@@ -103,9 +112,9 @@ void Session::end() {
 }
 
 bool Session::knows(const QString& kind) {
-    static const QStringList kinds = {QStringLiteral("hello"), QStringLiteral("login"),
-                                      QStringLiteral("open"),  QStringLiteral("execute"),
-                                      QStringLiteral("apply"), QStringLiteral("call")};
+    static const QStringList kinds = {
+        QStringLiteral("hello"), QStringLiteral("login"), QStringLiteral("open"),  QStringLiteral("execute"),
+        QStringLiteral("apply"), QStringLiteral("call"),  QStringLiteral("cancel")};
     return kinds.contains(kind);
 }
 
@@ -113,6 +122,8 @@ Answer Session::handle(const wire::Message& request, const PartSender& sendPart)
     if (request.kind == u"hello") return {hello(request)};
     if (!m_greeted) return {errorReply(request, QStringLiteral("请先交换协议版本"))};
     if (request.kind == u"login") return {doLogin(request)};
+    // Needs no login: the key is known only to the session it was given to.
+    if (request.kind == u"cancel") return {cancel(request)};
     if (!m_login.authenticated) return {errorReply(request, QStringLiteral("尚未登录"))};
     if (request.kind == u"open" || request.kind == u"execute") return open(request, sendPart);
     if (request.kind == u"apply") return {apply(request)};
@@ -130,6 +141,7 @@ wire::Message Session::hello(const wire::Message& request) {
     QCborMap body;
     body.insert(QStringLiteral("version"), wire::kProtocolVersion);
     body.insert(QStringLiteral("server"), QStringLiteral("corvexa-server"));
+    body.insert(QStringLiteral("statementTimeoutMs"), m_db->statementTimeout());
     return reply(request, QStringLiteral("hello"), body);
 }
 
@@ -167,7 +179,13 @@ wire::Message Session::doLogin(const wire::Message& request) {
     body.insert(QStringLiteral("userId"), userId);
     body.insert(QStringLiteral("dzzId"), row[1].toString());
     if (usable) {
+        // Every change from now on is recorded under this login.
+        QString error;
+        if (!m_db->setAuditLogin({row[3].toString(), userId, row[1].toString()}, &error))
+            return errorReply(request, error);
         m_login = {true, userId, row[3].toString(), row[1].toString()};
+        if (m_cancelKeys && m_cancelKey.isEmpty()) m_cancelKey = m_cancelKeys->add(m_db.get());
+        if (!m_cancelKey.isEmpty()) body.insert(QStringLiteral("cancelKey"), m_cancelKey);
     }
     return reply(request, QStringLiteral("login"), body);
 }
@@ -254,7 +272,7 @@ Answer Session::open(const wire::Message& request, const PartSender& sendPart) {
     if (!providerStatement(request.body, t, params, table, key, error)) return {errorReply(request, error)};
     if (!t->isQuery) {
         db::QueryResult r = m_db->run(*t, params);
-        if (!r.ok) return {errorReply(request, r.error)};
+        if (!r.ok) return {errorReply(request, noteLostTransaction(r.error, r.stopped))};
         return {reply(request, QStringLiteral("done"))};
     }
     QList<wire::Column> columns;
@@ -274,7 +292,7 @@ Answer Session::open(const wire::Message& request, const PartSender& sendPart) {
                          }};
     db::QueryResult r = m_db->stream(*t, params, stream);
     if (tooLarge) return {errorReply(request, QStringLiteral("结果太大，无法发送"))};
-    if (!r.ok) return {errorReply(request, r.error)};
+    if (!r.ok) return {errorReply(request, noteLostTransaction(r.error, r.stopped))};
     QCborMap body;
     body.insert(QStringLiteral("fields"), describeFields(t->columns, m_translator.schema(), table));
     body.insert(QStringLiteral("table"), table);
@@ -313,6 +331,8 @@ wire::Message Session::apply(const wire::Message& request) {
     }
     ApplyEngine engine(*m_db, m_translator, limitedOptions(true).limit);
     ApplyResult result = engine.apply(table, key, changes);
+    if (result.failed && !result.messages.isEmpty())
+        result.messages.last() = noteLostTransaction(result.messages.last());
     QCborMap body;
     body.insert(QStringLiteral("failed"), result.failed);
     body.insert(QStringLiteral("messages"), QCborArray::fromStringList(result.messages));
@@ -332,10 +352,17 @@ wire::Message Session::call(const wire::Message& request) {
         if (m_inTransaction) return errorReply(request, QStringLiteral("事务已经开始，不能再次开始"));
         if (!m_db->beginTransaction(&error)) return errorReply(request, error);
         m_inTransaction = true;
+        m_transactionLost = false;
     } else if (method.compare(QStringLiteral("CommitTrans"), Qt::CaseInsensitive) == 0 ||
                method.compare(QStringLiteral("RollbackTrans"), Qt::CaseInsensitive) == 0) {
-        if (!m_inTransaction) return errorReply(request, QStringLiteral("没有已开始的事务"));
         bool commit = method.compare(QStringLiteral("CommitTrans"), Qt::CaseInsensitive) == 0;
+        if (m_transactionLost) {
+            // The client was told when its statement was stopped.
+            m_transactionLost = false;
+            if (commit) return errorReply(request, QStringLiteral("事务已经回滚，没有保存任何修改"));
+            return reply(request, QStringLiteral("done"));
+        }
+        if (!m_inTransaction) return errorReply(request, QStringLiteral("没有已开始的事务"));
         m_inTransaction = false;
         if (!m_db->exec(commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"), &error)) {
             m_db->exec(QStringLiteral("ROLLBACK"));
@@ -345,6 +372,21 @@ wire::Message Session::call(const wire::Message& request) {
         return errorReply(request, QStringLiteral("未知的远程方法 %1").arg(method));
     }
     return reply(request, QStringLiteral("done"));
+}
+
+wire::Message Session::cancel(const wire::Message& request) {
+    const QByteArray key = request.body.value(QStringLiteral("key")).toByteArray();
+    QCborMap body;
+    body.insert(QStringLiteral("cancelled"), m_cancelKeys && !key.isEmpty() && m_cancelKeys->cancel(key));
+    return reply(request, QStringLiteral("done"), body);
+}
+
+QString Session::noteLostTransaction(const QString& error, bool stopped) {
+    if (!m_inTransaction || (!stopped && m_db->inTransaction())) return error;
+    if (m_db->inTransaction()) m_db->exec(QStringLiteral("ROLLBACK"));
+    m_inTransaction = false;
+    m_transactionLost = true;
+    return error + QStringLiteral("；事务已经回滚");
 }
 
 // Every statement of a logged-in session reads and writes only the login's own rows.

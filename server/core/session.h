@@ -12,6 +12,7 @@
 
 namespace corvexa::server {
 
+class CancelKeys;
 class LoginThrottle;
 class ProviderCatalogue;
 
@@ -54,6 +55,11 @@ public:
         m_peer = peerAddress;
     }
     bool inTransaction() const { return m_inTransaction; }
+    // Statements running longer are stopped; hello tells the client, whose
+    // wait must be longer. 0: no limit.
+    void setStatementTimeout(int ms);
+    // Keys with which a second connection may stop this session's statement.
+    void setCancelKeys(CancelKeys* keys) { m_cancelKeys = keys; }
 
 private:
     wire::Message hello(const wire::Message& request);
@@ -61,6 +67,12 @@ private:
     Answer open(const wire::Message& request, const PartSender& sendPart);
     wire::Message apply(const wire::Message& request);
     wire::Message call(const wire::Message& request);
+    wire::Message cancel(const wire::Message& request);
+    // A statement stopped inside a transaction ends it on both engines
+    // (SQLite rolls back a stopped write on its own), and a failure that
+    // ended it otherwise is noted as well: the client is told, and its
+    // bracket's rollback ends without an error.
+    QString noteLostTransaction(const QString& error, bool stopped = false);
 
     // The statement and parameters of a provider, checked against the login.
     bool providerStatement(const QCborMap& body, std::shared_ptr<const sql::Translation>& translation,
@@ -72,10 +84,13 @@ private:
     sql::Translator& m_translator;
     bool m_greeted = false;
     bool m_inTransaction = false;
+    bool m_transactionLost = false;
     LoginState m_login;
     qint64 m_currentUser = -1;
     LoginThrottle* m_throttle = nullptr;
     QString m_peer;
+    CancelKeys* m_cancelKeys = nullptr;
+    QByteArray m_cancelKey;
 };
 
 wire::Message errorReply(const wire::Message& request, const QString& message);

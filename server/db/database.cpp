@@ -3,12 +3,58 @@
 #include "db/pgdatabase.h"
 #include "db/sqlitedatabase.h"
 
+#include <chrono>
+#include <thread>
+
 namespace corvexa::db {
 
 QDateTime Database::now() const {
     if (m_clock) return m_clock();
     QDateTime local = QDateTime::currentDateTime();
     return QDateTime(local.date(), local.time(), Qt::UTC);
+}
+
+const char* const Database::kCancelledMessage = "语句已按请求取消";
+
+Database::RunningStatement::RunningStatement(Database& db) : m_db(db) {
+    std::lock_guard lock(db.m_runState);
+    db.m_running = true;
+    ++db.m_statements;
+    db.m_cancelled = false;
+}
+
+Database::RunningStatement::~RunningStatement() {
+    std::lock_guard lock(m_db.m_runState);
+    m_db.m_running = false;
+    m_db.m_cancelled = false;
+}
+
+bool Database::cancelRunning() {
+    quint64 statement = 0;
+    {
+        std::lock_guard lock(m_runState);
+        if (!m_running) return false;
+        m_cancelled = true;
+        statement = m_statements;
+        interrupt();
+    }
+    if (!interruptMayBeLost()) return true;
+    // About 0.6 s in all; past that the statement time limit still holds.
+    for (int waitMs = 10; waitMs <= 320; waitMs *= 2) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+        std::lock_guard lock(m_runState);
+        if (!m_running || m_statements != statement) break;
+        interrupt();
+    }
+    return true;
+}
+
+QString Database::timeoutMessage() const {
+    return QStringLiteral("语句执行超过 %1 秒，已被服务器取消").arg(m_timeoutMs / 1000.0);
+}
+
+QString Database::stoppedMessage() const {
+    return cancelRequested() ? QString::fromUtf8(kCancelledMessage) : timeoutMessage();
 }
 
 Value::Type wireType(sql::SqlType type) {

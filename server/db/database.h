@@ -7,8 +7,10 @@
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace corvexa::db {
@@ -21,6 +23,7 @@ struct QueryResult {
     std::vector<sql::ResultColumn> columns;
     std::vector<std::vector<QVariant>> rows; // null, bool, qint64, double, QString, QDateTime
     qint64 changes = 0;
+    bool stopped = false; // cancelled, or stopped at the statement time limit
 };
 
 // How a result column travels on the wire, and a value as read from the
@@ -48,6 +51,13 @@ public:
     virtual bool finish(QString* error) = 0;
 };
 
+// Who the changes of a connection are made for (see db/audit.h).
+struct AuditLogin {
+    QString loginName;
+    qint64 userId = -1;
+    QString dzzId;
+};
+
 class Database {
 public:
     virtual ~Database() = default;
@@ -64,6 +74,9 @@ public:
     // Runs backend SQL as it stands (savepoints, commits).
     virtual bool exec(const QString& sql, QString* error = nullptr) = 0;
     virtual bool beginTransaction(QString* error = nullptr) = 0;
+    // A transaction is open on this connection (the backend's own view: a
+    // stopped statement may have ended it).
+    virtual bool inTransaction() const = 0;
     // Changes between a savepoint and its release are kept or dropped
     // together: inside an open transaction they nest in it, outside it they
     // make a transaction of their own.
@@ -79,14 +92,58 @@ public:
     // it once per row.
     virtual std::unique_ptr<BulkInsert> bulkInsert(const QString& table, const QStringList& columns,
                                                    std::shared_ptr<const sql::Translation> insert);
+    // From now on every change of this connection is recorded in the audit
+    // trail under this login.
+    virtual bool setAuditLogin(const AuditLogin& login, QString* error = nullptr) = 0;
     // The serial the last insert of this connection was given.
     virtual qint64 lastInsertId() const = 0;
 
     void setClock(Clock clock) { m_clock = std::move(clock); }
     QDateTime now() const;
 
+    // A statement of this connection that runs longer than ms is stopped
+    // and fails with timeoutMessage(); 0 lets statements run as long as
+    // they take.
+    virtual void setStatementTimeout(int ms) { m_timeoutMs = ms; }
+    int statementTimeout() const { return m_timeoutMs; }
+    // Called from any thread: stops the statement this connection runs at
+    // this moment, which fails with kCancelledMessage. False when none runs;
+    // a statement that starts later is not affected.
+    bool cancelRunning();
+    QString timeoutMessage() const;
+    static const char* const kCancelledMessage;
+
 protected:
+    // Backends hold one while a statement runs, so a cancel reaches only the
+    // statement that was running when it came.
+    class RunningStatement {
+    public:
+        explicit RunningStatement(Database& db);
+        ~RunningStatement();
+        RunningStatement(const RunningStatement&) = delete;
+        RunningStatement& operator=(const RunningStatement&) = delete;
+
+    private:
+        Database& m_db;
+    };
+    bool cancelRequested() const { return m_cancelled.load(std::memory_order_relaxed); }
+    // Stops the running statement; called with the statement state locked.
+    virtual void interrupt() {}
+    // The backend may drop a stop that comes before the statement reached it
+    // (PostgreSQL ignores a cancel while it waits for the statement), so
+    // cancelRunning repeats it while the same statement still runs.
+    virtual bool interruptMayBeLost() const { return false; }
+    // The message of a statement the backend stopped: cancelled or too slow.
+    QString stoppedMessage() const;
+
     Clock m_clock;
+    int m_timeoutMs = 0;
+
+private:
+    std::mutex m_runState;
+    bool m_running = false;
+    quint64 m_statements = 0; // tells one running statement from the next
+    std::atomic<bool> m_cancelled{false};
 };
 
 // "sqlite:PATH" or "postgresql://user@host:port/database" (any libpq URI).

@@ -1,6 +1,7 @@
 #include "db/pgdatabase.h"
 
 #include "common/dates.h"
+#include "db/audit.h"
 #include "sql/generator.h"
 #include "sql/schema.h"
 
@@ -161,6 +162,7 @@ bool PgDatabase::open(const QString& url, QString* error) {
         return false;
     }
     PQsetNoticeProcessor(m_conn, ignoreNotice, nullptr);
+    m_cancel = PQgetCancel(m_conn);
     return exec(QStringLiteral("SET client_encoding = 'UTF8'; SET datestyle = 'ISO, YMD'; "
                                "SET standard_conforming_strings = on"),
                 error);
@@ -169,6 +171,10 @@ bool PgDatabase::open(const QString& url, QString* error) {
 void PgDatabase::close() {
     m_statements.clear();
     m_ownTransaction.clear();
+    if (m_cancel) {
+        PQfreeCancel(m_cancel);
+        m_cancel = nullptr;
+    }
     if (m_conn) {
         PQfinish(m_conn);
         m_conn = nullptr;
@@ -317,6 +323,29 @@ bool PgDatabase::beginTransaction(QString* error) {
     return exec(QStringLiteral("BEGIN"), error);
 }
 
+// Settings of the session, read by the trigger function cx_audit().
+bool PgDatabase::setAuditLogin(const AuditLogin& login, QString* error) {
+    QueryResult r =
+        query(QStringLiteral("SELECT set_config('cx.audit_login', $1, false), "
+                             "set_config('cx.audit_user', $2, false), set_config('cx.audit_org', $3, false)"),
+              {login.loginName, QString::number(login.userId), login.dzzId});
+    if (!r.ok && error) *error = r.error;
+    return r.ok;
+}
+
+void PgDatabase::setStatementTimeout(int ms) {
+    Database::setStatementTimeout(ms);
+    if (m_conn) exec(QStringLiteral("SET statement_timeout = %1").arg(qMax(0, ms)));
+}
+
+// PQcancel may be called from any thread; the server stops the statement if
+// it still runs, and the statement fails with SQLSTATE 57014.
+void PgDatabase::interrupt() {
+    char error[256];
+    if (m_cancel && !PQcancel(m_cancel, error, sizeof error))
+        qWarning("cannot cancel a statement: %s", error);
+}
+
 bool PgDatabase::inTransaction() const {
     return PQtransactionStatus(m_conn) != PQTRANS_IDLE;
 }
@@ -355,6 +384,9 @@ bool PgDatabase::createSchema(const sql::Schema& schema, QString* error) {
     QStringList statements = sql::PgGenerator::supportFunctions();
     for (const auto& table : schema.tables())
         statements << generator.createTable(table);
+    statements << pgAuditFunction();
+    for (const auto& table : schema.tables())
+        statements << pgAuditTriggers(table);
     for (const QString& statement : statements) {
         if (!exec(statement, error)) {
             exec(QStringLiteral("ROLLBACK"));
@@ -459,9 +491,18 @@ QueryResult PgDatabase::execute(const sql::Translation& t, const std::vector<QVa
     // savepoint confines it to this statement, as SQLite does.
     const bool guard = m_statementRollback && inTransaction();
     if (guard && !exec(QStringLiteral("SAVEPOINT cx_statement"), &result.error)) return result;
-    ResultGuard r{
-        PQexecPrepared(m_conn, name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0)};
-    result = read(r.res);
+    {
+        RunningStatement running(*this);
+        ResultGuard r{
+            PQexecPrepared(m_conn, name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0)};
+        result = read(r.res);
+        // Cancelled, or past statement_timeout.
+        if (const char* state = PQresultErrorField(r.res, PG_DIAG_SQLSTATE);
+            state && qstrcmp(state, "57014") == 0) {
+            result.stopped = true;
+            result.error = stoppedMessage();
+        }
+    }
     if (guard) {
         if (result.ok)
             exec(QStringLiteral("RELEASE cx_statement"));

@@ -6,6 +6,7 @@
 
 struct pg_conn;
 struct pg_result;
+struct pg_cancel;
 
 namespace corvexa::db {
 
@@ -31,6 +32,10 @@ public:
     bool releaseSavepoint(const QString& name, QString* error = nullptr) override;
     bool rollbackToSavepoint(const QString& name, QString* error = nullptr) override;
     void setStatementRollback(bool on) override { m_statementRollback = on; }
+    bool inTransaction() const override;
+    bool setAuditLogin(const AuditLogin& login, QString* error = nullptr) override;
+    // PostgreSQL's own statement_timeout, so the server stops the statement.
+    void setStatementTimeout(int ms) override;
     qint64 lastInsertId() const override { return m_lastInsertId; }
     // COPY … FROM STDIN: rows are sent in batches while the load is the
     // connection's active one; any other statement, or another load, ends it.
@@ -46,12 +51,15 @@ private:
     // Ends the active bulk load, if any; false with the load's failure, which
     // the transaction now carries (a later COMMIT reports it too).
     bool settleCopy(QString* error);
+    void interrupt() override;
+    bool interruptMayBeLost() const override { return true; }
     QByteArray preparedName(const QString& sql, QString& error);
     QueryResult resultOf(pg_result* res, const sql::Translation* t);
     template <typename Read>
     QueryResult execute(const sql::Translation& t, const std::vector<QVariant>& parameters, Read read);
 
     pg_conn* m_conn = nullptr;
+    pg_cancel* m_cancel = nullptr;           // asks the server to stop this connection's statement
     QHash<QString, QByteArray> m_statements; // SQL -> name of its prepared statement
     int m_nextStatement = 0;
     static constexpr int kStatementCacheLimit = 256;

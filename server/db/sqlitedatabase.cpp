@@ -2,10 +2,12 @@
 
 #include "common/dates.h"
 #include "common/gbk.h"
+#include "db/audit.h"
 #include "sql/generator.h"
 #include "sql/schema.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <chrono>
 #include <sqlite3.h>
 #include <thread>
@@ -58,6 +60,33 @@ int waitForLock(void*, int attempt) {
     if (attempt >= kAttempts) return 0;
     std::this_thread::sleep_for(std::chrono::microseconds(attempt < 20 ? 100 : 1000));
     return 1;
+}
+
+// The login the audit triggers record; NULL while none is set, so the
+// server's own writes are not recorded.
+void fnAuditLogin(sqlite3_context* ctx, int, sqlite3_value**) {
+    const AuditLogin& login = static_cast<SqliteDatabase*>(sqlite3_user_data(ctx))->auditLogin();
+    if (login.loginName.isEmpty()) return sqlite3_result_null(ctx);
+    const QByteArray text = login.loginName.toUtf8();
+    sqlite3_result_text(ctx, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+}
+void fnAuditUser(sqlite3_context* ctx, int, sqlite3_value**) {
+    const AuditLogin& login = static_cast<SqliteDatabase*>(sqlite3_user_data(ctx))->auditLogin();
+    if (login.loginName.isEmpty()) return sqlite3_result_null(ctx);
+    sqlite3_result_int64(ctx, login.userId);
+}
+void fnAuditOrg(sqlite3_context* ctx, int, sqlite3_value**) {
+    const AuditLogin& login = static_cast<SqliteDatabase*>(sqlite3_user_data(ctx))->auditLogin();
+    if (login.loginName.isEmpty()) return sqlite3_result_null(ctx);
+    const QByteArray text = login.dzzId.toUtf8();
+    sqlite3_result_text(ctx, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+}
+
+// Stops a statement that was cancelled or has run past its deadline;
+// SQLite calls it every kProgressSteps steps of its virtual machine.
+constexpr int kProgressSteps = 1000;
+int checkProgress(void* self) {
+    return static_cast<SqliteDatabase*>(self)->shouldStop() ? 1 : 0;
 }
 
 // The database's message, with a width check said the way users read it.
@@ -161,10 +190,29 @@ bool SqliteDatabase::open(const QString& path, QString* error) {
                                fnDateText, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(m_db, "cx_getdate", 0, SQLITE_UTF8, static_cast<Database*>(this), fnGetDate,
                                nullptr, nullptr, nullptr);
+    using Function = void (*)(sqlite3_context*, int, sqlite3_value**);
+    const std::pair<const char*, Function> audit[] = {
+        {"cx_audit_login", fnAuditLogin}, {"cx_audit_user", fnAuditUser}, {"cx_audit_org", fnAuditOrg}};
+    for (const auto& [name, fn] : audit)
+        sqlite3_create_function_v2(m_db, name, 0, SQLITE_UTF8, this, fn, nullptr, nullptr, nullptr);
     sqlite3_busy_handler(m_db, waitForLock, nullptr);
+    sqlite3_progress_handler(m_db, kProgressSteps, checkProgress, this);
     exec(QStringLiteral("PRAGMA foreign_keys = ON"));
     exec(QStringLiteral("PRAGMA journal_mode = WAL"));
     return true;
+}
+
+bool SqliteDatabase::shouldStop() const {
+    return cancelRequested() || std::chrono::steady_clock::now() > m_deadline;
+}
+
+bool SqliteDatabase::setAuditLogin(const AuditLogin& login, QString*) {
+    m_audit = login;
+    return true;
+}
+
+bool SqliteDatabase::inTransaction() const {
+    return m_db && !sqlite3_get_autocommit(m_db);
 }
 
 qint64 SqliteDatabase::lastInsertId() const {
@@ -201,12 +249,16 @@ bool SqliteDatabase::exec(const QString& sql, QString* error) {
 bool SqliteDatabase::createSchema(const sql::Schema& schema, QString* error) {
     sql::SqliteGenerator generator;
     if (!exec(QStringLiteral("BEGIN"), error)) return false;
-    for (const auto& table : schema.tables()) {
-        for (const QString& statement : generator.createTable(table)) {
-            if (!exec(statement, error)) {
-                exec(QStringLiteral("ROLLBACK"));
-                return false;
-            }
+    // The audit triggers once every table they write to is there.
+    QStringList statements;
+    for (const auto& table : schema.tables())
+        statements << generator.createTable(table);
+    for (const auto& table : schema.tables())
+        statements << sqliteAuditTriggers(table);
+    for (const QString& statement : std::as_const(statements)) {
+        if (!exec(statement, error)) {
+            exec(QStringLiteral("ROLLBACK"));
+            return false;
         }
     }
     return exec(QStringLiteral("COMMIT"), error);
@@ -272,6 +324,11 @@ template <typename ReadRow>
 QueryResult SqliteDatabase::step(sqlite3_stmt* stmt, const sql::Translation& t, ReadRow readRow) {
     QueryResult result;
     result.columns = t.columns;
+    RunningStatement running(*this);
+    // Only this statement is timed: exec()'s commits and schema statements are not.
+    m_deadline = m_timeoutMs > 0 ? std::chrono::steady_clock::now() + std::chrono::milliseconds(m_timeoutMs)
+                                 : std::chrono::steady_clock::time_point::max();
+    const auto untimed = qScopeGuard([this] { m_deadline = std::chrono::steady_clock::time_point::max(); });
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         if (!readRow()) {
@@ -280,7 +337,8 @@ QueryResult SqliteDatabase::step(sqlite3_stmt* stmt, const sql::Translation& t, 
         }
     }
     if (rc != SQLITE_DONE) {
-        result.error = lastError(m_db);
+        result.stopped = rc == SQLITE_INTERRUPT;
+        result.error = result.stopped ? stoppedMessage() : lastError(m_db);
         sqlite3_reset(stmt);
         return result;
     }

@@ -3,6 +3,7 @@
 #include "db/database.h"
 
 #include <QHash>
+#include <chrono>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -27,8 +28,13 @@ public:
     bool exec(const QString& sql, QString* error = nullptr) override;
     bool beginTransaction(QString* error = nullptr) override;
 
+    bool inTransaction() const override;
+    bool setAuditLogin(const AuditLogin& login, QString* error = nullptr) override;
+    const AuditLogin& auditLogin() const { return m_audit; }
     qint64 lastInsertId() const override;
     sqlite3* handle() const { return m_db; }
+    // The running statement was cancelled or has passed its deadline.
+    bool shouldStop() const;
 
 private:
     sqlite3_stmt* prepared(const QString& sql, QString& error);
@@ -37,6 +43,10 @@ private:
     QueryResult step(sqlite3_stmt* stmt, const sql::Translation& t, ReadRow readRow);
 
     sqlite3* m_db = nullptr;
+    AuditLogin m_audit; // read by the triggers through cx_audit_login() and its kin
+    // Only the connection's own thread reads it (the progress handler); a
+    // cancel from another thread goes through cancelRequested().
+    std::chrono::steady_clock::time_point m_deadline = std::chrono::steady_clock::time_point::max();
     // Statements prepared once per connection and reused: providers and
     // inserts run the same text again and again.
     QHash<QString, sqlite3_stmt*> m_statements;

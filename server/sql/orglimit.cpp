@@ -27,6 +27,7 @@ bool sameText(const QString& a, const QString& b) {
 } // namespace
 
 OrgLimit::Rule OrgLimit::ruleOf(const TableDef& table) {
+    if (table.name == QLatin1String(kAuditTable)) return Rule::Closed;
     if (table.name == u"DZZ_Users") return Rule::OwnUser;
     if (table.name == u"Sys_SQL") return Rule::OwnTemplates;
     if (isMemberTable(table)) return Rule::Member;
@@ -42,6 +43,7 @@ QString OrgLimit::memberOrganization(const QString& memberId) {
 QString OrgLimit::writeCondition(const TableDef& table, const SessionLimit& limit) {
     switch (ruleOf(table)) {
     case Rule::Shared:
+    case Rule::Closed:
         return {};
     case Rule::Organization:
         return QStringLiteral("DZZ_ID=") + quotedText(limit.dzzId);
@@ -61,8 +63,14 @@ QString OrgLimit::readCondition(const TableDef& table, const SessionLimit& limit
 }
 
 QString OrgLimit::writeRefusal(const TableDef& table) {
+    if (ruleOf(table) == Rule::Closed) return readRefusal(table);
     if (ruleOf(table) != Rule::Shared) return {};
     return QStringLiteral("公用的表 %1 只能读取，不能修改").arg(table.name);
+}
+
+QString OrgLimit::readRefusal(const TableDef& table) {
+    if (ruleOf(table) != Rule::Closed) return {};
+    return QStringLiteral("表 %1 只能由服务器的管理员查看，不能读取或修改").arg(table.name);
 }
 
 bool OrgLimit::guards(const TableDef& table, const QString& column) {

@@ -29,7 +29,10 @@ public:
         Member,       // a member record: the organization part of its identifier
         OwnUser,      // DZZ_Users: the login's own row
         OwnTemplates, // Sys_SQL: the login's own templates
+        Closed,       // Sys_Audit: neither read nor written through a session
     };
+
+    static constexpr const char* kAuditTable = "Sys_Audit";
 
     static Rule ruleOf(const TableDef& table);
 
@@ -43,6 +46,8 @@ public:
     static QString writeCondition(const TableDef& table, const SessionLimit& limit);
     // Why the table cannot be written through a session; empty when it can.
     static QString writeRefusal(const TableDef& table);
+    // Why the table cannot be read through a session; empty when it can.
+    static QString readRefusal(const TableDef& table);
 
     // Whether a column's written values decide whose row it is.
     static bool guards(const TableDef& table, const QString& column);

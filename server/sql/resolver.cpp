@@ -751,6 +751,7 @@ private:
     // so joins, outer joins and aggregates keep their meaning for the own rows.
     void limitRead(TableRef& ref) {
         if (!limited()) return;
+        if (QString refusal = OrgLimit::readRefusal(*ref.table); !refusal.isEmpty()) fail(refusal, ref.pos);
         const bool onlyLoginName = !ref.columnsUsed.empty() &&
                                    std::all_of(ref.columnsUsed.begin(), ref.columnsUsed.end(),
                                                [](const ColumnDef* c) { return c->name == u"LoginName"; });

@@ -263,6 +263,12 @@ Schema buildStandard() {
                      {QStringLiteral("SN")}, {{{QStringLiteral("DZZ_ID")}, false}}));
     s.addTable(table("Code_BanJi", {SN(), T("BanJi", 20, true), T("DZZ_ID", 2, true)}, {QStringLiteral("SN")},
                      {{{QStringLiteral("DZZ_ID")}, false}}));
+    // Every change a session makes, written by the databases' own triggers
+    // (db/audit.cpp); no session can read or write it.
+    s.addTable(table("Sys_Audit",
+                     {SN(), D("ChangeTime", true), M("LoginName"), I("UserID"), M("DZZ_ID"), M("TableName"),
+                      M("KeyText"), M("ChangeKind"), M("Changes")},
+                     {QStringLiteral("SN")}, {{{QStringLiteral("ChangeTime")}, false}}));
     // The mobile-member statements name the member tables Stud_Info and Staff_Info.
     s.addSynonym(QStringLiteral("Stud_Info"), QStringLiteral("Stud_DYInfo"));
     s.addSynonym(QStringLiteral("Staff_Info"), QStringLiteral("Staff_DYInfo"));

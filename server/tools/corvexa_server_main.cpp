@@ -1,9 +1,12 @@
 // corvexa-server: the application server of the records system.
-//   corvexa-server [--db URL] [--listen ADDRESS] [--port 211]
+//   corvexa-server [--db URL] [--listen ADDRESS] [--port 211] [--statement-timeout 30]
+//                  [--tls-cert FILE --tls-key FILE [--require-tls]]
 //   corvexa-server init --db URL [--demo] [--demo-scale N]
 //   corvexa-server migrate --from URL --to URL
 //   corvexa-server backup --db URL --to FILE
+//   corvexa-server audit --db URL [--since DATE] [--org ID] [--table T]
 // URL is sqlite:PATH or postgresql://user@host:port/database.
+#include "db/audit.h"
 #include "db/backup.h"
 #include "db/migrate.h"
 #include "demo/demodata.h"
@@ -75,6 +78,17 @@ int init(const QString& url, bool demo, int scale) {
     return 0;
 }
 
+int printAudit(const QString& url, const db::AuditFilter& filter) {
+    QString error;
+    auto database = db::openDatabase(url, &error);
+    QTextStream out(stdout);
+    if (!database || !db::printAudit(*database, filter, out, &error)) {
+        qCritical("audit: %s", qPrintable(error));
+        return 1;
+    }
+    return 0;
+}
+
 int migrate(const QString& fromUrl, const QString& toUrl) {
     QString error;
     auto from = db::openDatabase(fromUrl, &error);
@@ -121,7 +135,8 @@ int main(int argc, char** argv) {
         QStringLiteral("command"),
         QStringLiteral("init: create the database and exit; "
                        "migrate: copy --from into an empty --to and exit; "
-                       "backup: copy --db into a new SQLite file --to while it is in use."));
+                       "backup: copy --db into a new SQLite file --to while it is in use; "
+                       "audit: print the changes sessions made."));
     QCommandLineOption dbOption(QStringLiteral("db"),
                                 QStringLiteral("Database: sqlite:PATH or postgresql://user@host:port/db."),
                                 QStringLiteral("url"), QStringLiteral("sqlite:corvexa.sqlite"));
@@ -145,8 +160,28 @@ int main(int argc, char** argv) {
         QStringLiteral("Failed logins within a minute that pause a login name or address for a minute "
                        "(5; 0: never)."),
         QStringLiteral("N"), QStringLiteral("5"));
-    parser.addOptions(
-        {dbOption, fromOption, toOption, portOption, listenOption, demoOption, scaleOption, failuresOption});
+    QCommandLineOption timeoutOption(
+        QStringLiteral("statement-timeout"),
+        QStringLiteral("Seconds a client's statement may run before it is stopped (30; 0: no limit)."),
+        QStringLiteral("seconds"), QStringLiteral("30"));
+    QCommandLineOption certOption(QStringLiteral("tls-cert"),
+                                  QStringLiteral("PEM certificate (chain) for encrypted connections."),
+                                  QStringLiteral("file"));
+    QCommandLineOption keyOption(QStringLiteral("tls-key"),
+                                 QStringLiteral("PEM private key of --tls-cert, unencrypted."),
+                                 QStringLiteral("file"));
+    QCommandLineOption requireTlsOption(QStringLiteral("require-tls"),
+                                        QStringLiteral("Refuse connections that are not encrypted."));
+    QCommandLineOption sinceOption(QStringLiteral("since"),
+                                   QStringLiteral("audit: changes on or after this day (yyyy-mm-dd)."),
+                                   QStringLiteral("date"));
+    QCommandLineOption orgOption(QStringLiteral("org"), QStringLiteral("audit: one organization's changes."),
+                                 QStringLiteral("id"));
+    QCommandLineOption tableOption(QStringLiteral("table"), QStringLiteral("audit: one table's changes."),
+                                   QStringLiteral("name"));
+    parser.addOptions({sinceOption, orgOption, tableOption});
+    parser.addOptions({dbOption, fromOption, toOption, portOption, listenOption, demoOption, scaleOption,
+                       failuresOption, timeoutOption, certOption, keyOption, requireTlsOption});
     parser.process(app);
 
     const QString command = parser.positionalArguments().value(0);
@@ -171,11 +206,24 @@ int main(int argc, char** argv) {
         qInfo("%s copied into %s", qPrintable(url), qPrintable(parser.value(toOption)));
         return 0;
     }
+    if (command == u"audit") {
+        db::AuditFilter filter;
+        if (parser.isSet(sinceOption)) {
+            filter.since = QDate::fromString(parser.value(sinceOption), Qt::ISODate);
+            if (!filter.since.isValid()) {
+                qCritical("--since takes a day as yyyy-mm-dd");
+                return 2;
+            }
+        }
+        filter.dzzId = parser.value(orgOption).trimmed();
+        filter.table = parser.value(tableOption).trimmed();
+        return printAudit(url, filter);
+    }
     if (command == u"init")
         return init(url, parser.isSet(demoOption) || parser.isSet(scaleOption),
                     parser.value(scaleOption).toInt());
     if (!command.isEmpty()) {
-        qCritical("unknown command %s (init, migrate or backup)", qPrintable(command));
+        qCritical("unknown command %s (init, migrate, backup or audit)", qPrintable(command));
         return 2;
     }
     auto database = openWithSchema(url);
@@ -187,9 +235,29 @@ int main(int argc, char** argv) {
     config.port = quint16(parser.value(portOption).toUInt(&ok));
     bool failuresOk = false;
     config.loginFailures = parser.value(failuresOption).toInt(&failuresOk);
-    if (!ok || !failuresOk || config.loginFailures < 0 ||
-        !config.address.setAddress(parser.value(listenOption))) {
-        qCritical("bad --port, --listen or --login-failures");
+    bool timeoutOk = false;
+    const double timeoutSeconds = parser.value(timeoutOption).toDouble(&timeoutOk);
+    if (!ok || !failuresOk || config.loginFailures < 0 || !timeoutOk || timeoutSeconds < 0 ||
+        timeoutSeconds > 86400 || !config.address.setAddress(parser.value(listenOption))) {
+        qCritical("bad --port, --listen, --login-failures or --statement-timeout");
+        return 2;
+    }
+    // A tiny limit is worth its millisecond: 0.0004 would be no limit at all.
+    config.statementTimeoutMs = timeoutSeconds > 0 ? qMax(1, qRound(timeoutSeconds * 1000)) : 0;
+    if (parser.isSet(certOption) != parser.isSet(keyOption)) {
+        qCritical("--tls-cert and --tls-key go together");
+        return 2;
+    }
+    if (parser.isSet(certOption)) {
+        QString error;
+        if (!server::loadTlsFiles(parser.value(certOption), parser.value(keyOption), config.tls, &error)) {
+            qCritical("TLS: %s", qPrintable(error));
+            return 1;
+        }
+    }
+    config.requireTls = parser.isSet(requireTlsOption);
+    if (config.requireTls && !config.servesTls()) {
+        qCritical("--require-tls needs --tls-cert and --tls-key");
         return 2;
     }
     sql::Translator translator(sql::Schema::standard(), database->backend());
@@ -200,7 +268,10 @@ int main(int argc, char** argv) {
                   qPrintable(server.errorString()));
         return 1;
     }
-    qInfo("listening on %s:%u, database %s", qPrintable(config.address.toString()), server.serverPort(),
+    qInfo("listening on %s:%u%s, database %s", qPrintable(config.address.toString()), server.serverPort(),
+          config.requireTls    ? " (TLS only)"
+          : config.servesTls() ? " (TLS or plain)"
+                               : "",
           qPrintable(url));
     return app.exec();
 }

@@ -22,12 +22,12 @@ QString cellText(const QVariant& v) {
     return v.toString();
 }
 
-int runRemote(const QString& host, quint16 port, const QString& user, const QString& password,
-              const QString& text) {
+int runRemote(const QString& host, quint16 port, const wire::TlsOptions& tls, const QString& user,
+              const QString& password, const QString& text) {
     QTextStream out(stdout);
     QTextStream err(stderr);
     wire::BlockingClient c(60000);
-    if (!c.connectTo(host, port)) {
+    if (!c.connectTo(host, port, tls)) {
         err << "cannot connect to " << host << ':' << port << ": " << c.errorString() << Qt::endl;
         return 1;
     }
@@ -35,8 +35,11 @@ int runRemote(const QString& host, quint16 port, const QString& user, const QStr
         err << m.body.value(QStringLiteral("message")).toString() << Qt::endl;
         return 1;
     };
-    if (!c.hello()) {
-        err << "the server does not speak protocol version " << wire::kProtocolVersion << Qt::endl;
+    QCborMap hello;
+    hello.insert(QStringLiteral("version"), wire::kProtocolVersion);
+    if (const wire::Message answer = c.request(QStringLiteral("hello"), hello); answer.kind != u"hello") {
+        err << "the server refused protocol version " << wire::kProtocolVersion << ": "
+            << answer.body.value(QStringLiteral("message")).toString() << Qt::endl;
         return 1;
     }
     if (const QString result = c.login(user, password); result != u"ok") {
@@ -93,12 +96,27 @@ int main(int argc, char** argv) {
         QStringLiteral("With --db: limit the statement as the server limits a session of this organization "
                        "and user (e.g. 02,6)."),
         QStringLiteral("dzz,user"));
-    parser.addOptions(
-        {dbOption, execOption, showOption, hostOption, portOption, userOption, passwordOption, limitOption});
+    QCommandLineOption tlsOption(QStringLiteral("tls"),
+                                 QStringLiteral("With --host: encrypt, trusting the system's authorities."));
+    QCommandLineOption caOption(QStringLiteral("tls-ca"),
+                                QStringLiteral("With --host: encrypt; the server's certificate is signed by "
+                                               "one of these authorities (PEM)."),
+                                QStringLiteral("file"));
+    QCommandLineOption pinOption(QStringLiteral("tls-cert"),
+                                 QStringLiteral("With --host: encrypt; the server must show this very "
+                                                "certificate (PEM)."),
+                                 QStringLiteral("file"));
+    parser.addOptions({dbOption, execOption, showOption, hostOption, portOption, userOption, passwordOption,
+                       limitOption, tlsOption, caOption, pinOption});
     parser.process(app);
-    if (parser.isSet(hostOption))
-        return runRemote(parser.value(hostOption), quint16(parser.value(portOption).toUInt()),
+    if (parser.isSet(hostOption)) {
+        wire::TlsOptions tls;
+        tls.caFile = parser.value(caOption);
+        tls.pinFile = parser.value(pinOption);
+        tls.enabled = parser.isSet(tlsOption) || !tls.caFile.isEmpty() || !tls.pinFile.isEmpty();
+        return runRemote(parser.value(hostOption), quint16(parser.value(portOption).toUInt()), tls,
                          parser.value(userOption), parser.value(passwordOption), parser.value(execOption));
+    }
 
     QTextStream out(stdout);
     QTextStream err(stderr);

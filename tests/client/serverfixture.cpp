@@ -84,10 +84,12 @@ bool ServerFixture::start(const QStringList& statements, QString* error, int dem
     // A test that crashes takes its server with it, so nothing keeps ctest waiting.
     m_server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_server.start(QCoreApplication::applicationDirPath() + QStringLiteral("/corvexa-server"),
-                   {QStringLiteral("--db"), QStringLiteral("sqlite:") + m_path, QStringLiteral("--listen"),
-                    QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QString::number(m_port),
-                    // The screens' tests try wrong logins on purpose, more than five a minute.
-                    QStringLiteral("--login-failures"), QStringLiteral("0")});
+                   QStringList{QStringLiteral("--db"), QStringLiteral("sqlite:") + m_path,
+                               QStringLiteral("--listen"), QStringLiteral("127.0.0.1"),
+                               QStringLiteral("--port"), QString::number(m_port),
+                               // The screens' tests try wrong logins on purpose, more than five a minute.
+                               QStringLiteral("--login-failures"), QStringLiteral("0")} +
+                       m_options);
     if (!m_server.waitForStarted()) {
         *error = m_server.errorString();
         return false;
@@ -96,6 +98,7 @@ bool ServerFixture::start(const QStringList& statements, QString* error, int dem
         QTcpSocket s;
         s.connectToHost(QStringLiteral("127.0.0.1"), m_port);
         if (s.waitForConnected(100)) return true;
+        if (m_server.state() == QProcess::NotRunning) break;
         QThread::msleep(50);
     }
     *error = QStringLiteral("the server did not start listening");

@@ -14,6 +14,8 @@ public:
     // records' dialect) and, with demoScale >= 0, the demo records first;
     // then starts the server. False with the reason in error.
     bool start(const QStringList& statements, QString* error, int demoScale = -1);
+    // Further options of the server program, for the next start.
+    void setServerOptions(const QStringList& options) { m_options = options; }
     void stop();
     // Runs a statement directly on the database (the server keeps serving).
     bool exec(const QString& statement, QString* error = nullptr);
@@ -30,6 +32,7 @@ private:
     QTemporaryDir m_dir;
     QString m_path;
     QProcess m_server;
+    QStringList m_options;
     quint16 m_port = 0;
 };
 

@@ -1,0 +1,103 @@
+// A statement that runs too long, seen from the desktop program: the
+// server's message comes as a refusal, the connection stays and serves the
+// next statement; the program can also stop its own running statement.
+#include "data/connection.h"
+#include "data/datamodule.h"
+#include "data/errors.h"
+#include "serverfixture.h"
+
+#include <QSemaphore>
+#include <QThread>
+#include <QtTest>
+
+using namespace corvexa;
+using namespace corvexa::client;
+
+namespace {
+
+const QString kSlow = QStringLiteral(
+    "Select Count(*) AS N from Sys_Fields A, Sys_Fields B, Sys_Fields C, Sys_Fields D, Sys_Fields E");
+const QString kQuick = QStringLiteral("Select Count(*) AS N from DZZ_List");
+
+} // namespace
+
+class TestSlowStatements : public QObject {
+    Q_OBJECT
+    testing::ServerFixture m_server;  // a short limit
+    testing::ServerFixture m_patient; // a limit the cancel comes well before
+    QTemporaryDir m_settingsDir;
+
+private slots:
+    void initTestCase() {
+        QString error;
+        m_server.setServerOptions({QStringLiteral("--statement-timeout"), QStringLiteral("0.5")});
+        QVERIFY2(m_server.start({}, &error, 0), qPrintable(error));
+        m_patient.setServerOptions({QStringLiteral("--statement-timeout"), QStringLiteral("60")});
+        QVERIFY2(m_patient.start({}, &error, 0), qPrintable(error));
+    }
+
+    // Through the data module, as the query window runs a typed statement.
+    void limitEndsWithTheServersMessage() {
+        TDM dm(std::make_unique<SettingsStore>(m_settingsDir.filePath(QStringLiteral("velmor.ini"))));
+        QCOMPARE(dm.logIn(m_server.address(), QStringLiteral("admin"), QStringLiteral("demo"), 2026),
+                 LoginResult::Ok);
+        QString message;
+        try {
+            dm.OpenSQL(dm.CDS_Temp(), kSlow);
+        } catch (const ConnectionError& e) {
+            QFAIL(qPrintable(QStringLiteral("the connection was given up: ") + e.message()));
+        } catch (const DataError& e) {
+            message = e.message();
+        }
+        QCOMPARE(message, QStringLiteral("语句执行超过 0.5 秒，已被服务器取消"));
+        QVERIFY(dm.connection().isConnected());
+        dm.OpenSQL(dm.CDS_Temp(), kQuick);
+        QCOMPARE(dm.CDS_Temp().rowCount(), 1);
+    }
+
+    // The connection waits in one thread; another stops its statement.
+    void runningStatementIsCancelled() {
+        QSemaphore ready, finished;
+        ServerConnection* waiting = nullptr;
+        QString message, failure;
+        bool quickAfterwards = false;
+        std::unique_ptr<QThread> worker(QThread::create([&] {
+            ServerConnection connection(10000);
+            try {
+                connection.connectTo(m_patient.address());
+                if (connection.login(QStringLiteral("admin"), QStringLiteral("demo")) != LoginResult::Ok)
+                    failure = QStringLiteral("login refused");
+            } catch (const DataError& e) {
+                failure = e.message();
+            }
+            waiting = &connection;
+            ready.release();
+            if (failure.isEmpty()) {
+                try {
+                    connection.open(QStringLiteral("DSP_Temp"), {}, kSlow);
+                } catch (const DataError& e) {
+                    message = e.message();
+                }
+                quickAfterwards =
+                    connection.open(QStringLiteral("DSP_Temp"), {}, kQuick).rows.rows.size() == 1;
+            }
+            finished.acquire();
+        }));
+        worker->start();
+        ready.acquire();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        bool cancelled = false;
+        for (int attempt = 0; attempt < 400 && !cancelled; ++attempt) {
+            cancelled = waiting->cancelRunningStatement();
+            if (!cancelled) QTest::qWait(10);
+        }
+        finished.release();
+        worker->wait();
+        QVERIFY(cancelled);
+        QCOMPARE(message, QStringLiteral("语句已按请求取消"));
+        QVERIFY(quickAfterwards);
+    }
+};
+
+QTEST_MAIN(TestSlowStatements)
+#include "tst_slowstatements.moc"
