@@ -16,6 +16,9 @@
 #include "members/finddialog.h"
 #include "members/memberframe.h"
 #include "org/branchtree.h"
+#include "org/frameorg.h"
+#include "org/orgpopulation.h"
+#include "org/orgtransfer.h"
 #include "splash.h"
 
 #include <QApplication>
@@ -156,6 +159,17 @@ TFormMain::TFormMain(TDM& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm) {
         11, [this](QWidget* parent) { return new TFrameDY(m_dm, studentMembers(), m_treeStud, parent); });
     registerFrame(
         21, [this](QWidget* parent) { return new TFrameDY(m_dm, staffMembers(), m_treeStaff, parent); });
+    for (const OrgPopulation* organization : {&studentOrganization(), &staffOrganization()}) {
+        registerFrame(organization->tag, [this, organization](QWidget* parent) {
+            auto* frame = new TFrameDZZ(m_dm, *organization, parent);
+            frame->transferPanel()->setLetterService(m_letters.get());
+            connect(frame, &TFrameDZZ::closeRequested, this, [this] {
+                m_panelWork->hide();
+                m_statusRecCount->clear();
+            });
+            return frame;
+        });
+    }
     registerFrame(61, [this](QWidget* parent) { return new TFrameLD(m_dm, studentMobiles(), parent); });
     registerFrame(62, [this](QWidget* parent) { return new TFrameLD(m_dm, staffMobiles(), parent); });
 

@@ -235,6 +235,10 @@ void TFrameBasic::ShowSelCount(const QTreeWidget* list) {
                           .arg(list->topLevelItemCount()));
 }
 
+void TFrameBasic::ShowSelCount(int selected, int rows) {
+    if (recordCountSink()) recordCountSink()(QStringLiteral("选中记录条数：%1/%2").arg(selected).arg(rows));
+}
+
 void TFrameBasic::SelectItemByCaption(const QString& caption, QTreeWidget* list) {
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = list->topLevelItem(i);
