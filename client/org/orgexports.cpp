@@ -4,6 +4,7 @@
 #include "data/services.h"
 #include "office/tableexport.h"
 #include "orgpopulation.h"
+#include "orgstatistics.h"
 
 #include <QAbstractItemModel>
 #include <functional>
@@ -37,7 +38,7 @@ QString number(const RecordSet& set, const QString& field) {
 }
 
 QString shareOf(const RecordSet& set, const QString& field) {
-    return shareText(set.value(field).toDouble());
+    return shareText(figureValue(set.value(field)));
 }
 
 } // namespace
@@ -152,7 +153,7 @@ void exportGrades(TDM& dm) {
                 const Value v = grades.value(r, f);
                 QString text;
                 if (field.contains(QStringLiteral("Per_")))
-                    text = shareText(v.toDouble());
+                    text = shareText(figureValue(v));
                 else if (c >= 2)
                     text = v.isNull() ? QString() : QString::number(v.toInt());
                 else

@@ -44,6 +44,10 @@ double sharePercent(qint64 count, qint64 population) {
     return population == 0 ? 0.0 : double(count) * 100.0 / double(population);
 }
 
+double figureValue(const Value& value) {
+    return value.type() == Value::Type::Double ? value.toDouble() : double(value.toInt());
+}
+
 OrgStatistics::OrgStatistics(TDM& dm, const OrgPopulation& population) : m_dm(dm), m_population(population) {}
 
 RecordSet& OrgStatistics::branches() const {

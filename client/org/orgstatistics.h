@@ -3,6 +3,8 @@
 // row and the grade rows, stored together or not at all; the count of one
 // grade; and the class statistics. No widgets: the pages call these and
 // redraw what they show.
+#include "common/value.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -61,5 +63,7 @@ private:
 
 // count × 100 / population, or 0 without a population.
 double sharePercent(qint64 count, qint64 population);
+// A figure (a count or a share) as a number; none is 0.
+double figureValue(const Value& value);
 
 } // namespace corvexa::client

@@ -155,7 +155,7 @@ void OrgBranchesPage::rebuild() {
             }
             const Value v = set.value(r, field);
             texts << (QByteArray(f.field).startsWith("Per_")
-                          ? shareText(v.toDouble())
+                          ? shareText(figureValue(v))
                           : (v.isNull() ? QString() : QString::number(v.toInt())));
         }
         rows << texts;
@@ -267,7 +267,13 @@ OrgGradesPage::OrgGradesPage(TFrameBasic& frame, TDM& dm, OrgStatistics& statist
         // Counted figures are not typed in.
         hint.readOnly = !(i <= 2 || name == u"XSRS_SenQing" || name == u"XSRS_JiJi");
         grades.setFieldHint(name, hint);
+        grades.setFieldCaption(name, hint.caption);
         fields << name;
+    }
+    // The hints hold from the next reading; the set was read at start-up.
+    if (grades.isOpen() && !grades.hasChanges()) {
+        grades.close();
+        grades.open();
     }
     m_model = new RecordSetModel(&grades, fields, this);
     m_grid = new QTableView(this);
@@ -351,7 +357,7 @@ void OrgGradesPage::redrawChart() {
         BarSeriesData s{utf8(kGradeCaptions[item + 2]), {}};
         const int field = set.fieldIndex(QString::fromLatin1(kGradeFields[item + 2]));
         for (int r = 0; field >= 0 && r < set.rowCount(); ++r)
-            s.values << set.value(r, field).toDouble();
+            s.values << figureValue(set.value(r, field));
         series << s;
     }
     drawBars(chart(), m_chartTitle, categories, series);

@@ -108,8 +108,11 @@ OrgTransferPanel::OrgTransferPanel(TDM& dm, const OrgPopulation& population, Org
         m_binder->bind(edit, field);
         m_binder->setReadOnly(field, !f.editable);
         if (field == u"SFZ_ID" && f.editable) edit->installEventFilter(new NumKeyFilter(edit, 18));
-        addCell(memberGrid, i++, 4, QString::fromUtf8(f.caption), edit);
+        edit->setMinimumWidth(90);
+        addCell(memberGrid, i++, 3, QString::fromUtf8(f.caption), edit);
     }
+    for (int c = 1; c < 6; c += 2)
+        memberGrid->setColumnStretch(c, 1);
     row->addWidget(member, 3);
 
     auto* transfer = new QGroupBox(QStringLiteral("转出信息"), this);

@@ -492,6 +492,15 @@ private slots:
                      .toDouble(),
                  75.0);
 
+        // The chart shows each row's population (the first chosen column).
+        f->gradesPage()->redrawChart();
+        auto* bars = qobject_cast<QAbstractBarSeries*>(f->gradesPage()->chart()->chart()->series().value(0));
+        QVERIFY(bars);
+        QCOMPARE(bars->barSets().value(0)->count(), 3);
+        QCOMPARE(bars->barSets()[0]->at(2), 8.0);
+        QCOMPARE(f->gradesPage()->grid()->model()->headerData(2, Qt::Horizontal).toString(),
+                 QStringLiteral("年级学生人数"));
+
         // One row counted by its own action, with the same rule.
         RecordSet& grades = m_dm->set(u"CDS_XSTJ_NianJi");
         grades.close();
@@ -711,6 +720,13 @@ private slots:
                           .arg(n % 4));
             addRow(false, "XianYou", n, 1 + n % 3, QStringLiteral("DY_Index"), QString::number(n));
         }
+        for (int n = 21; n <= 22; ++n) {
+            addMember(false, n, QStringLiteral("QianYueDW,DWQuYu,DW_DZZ,HuiZhi,HuiZhiRQ,ChuShengRQ"),
+                      QStringLiteral("'某某科技公司','省外','某市委组织部',%1,'2026-06-01','2003-02-03'")
+                          .arg(n % 2));
+            addRow(false, "JianSao", n, 1, QStringLiteral("JianSaoRQ,JianSaoLX"),
+                   QStringLiteral("'2026-06-30','毕业转出'"));
+        }
         exec(QStringLiteral("Update DZB_XS Set XSRS_JiChu=20,XSRS_SenQing=6,XSRS_JiJi=4 where DZZ_ID='09'"));
         exec(QStringLiteral(
             "Insert into XSTJ_NianJi (DZZ_ID,NianJi,XueLi,XSRS_JiChu) VALUES ('09','2024级','本科',30)"));
@@ -720,11 +736,10 @@ private slots:
         QVERIFY(f->statistics().countOrganization());
         f->FrameShow();
         f->branchesPage()->chooser()->setItemChecked(1, true);
-        const QList<std::pair<int, const char*>> pages = {{TFrameDZZ::Current, "org_current"},
-                                                          {TFrameDZZ::Overview, "org_overview"},
-                                                          {TFrameDZZ::Branches, "org_branches"},
-                                                          {TFrameDZZ::Grades, "org_grades"},
-                                                          {TFrameDZZ::Classes, "org_classes"}};
+        const QList<std::pair<int, const char*>> pages = {
+            {TFrameDZZ::Current, "org_current"},   {TFrameDZZ::Decreased, "org_decreased"},
+            {TFrameDZZ::Overview, "org_overview"}, {TFrameDZZ::Branches, "org_branches"},
+            {TFrameDZZ::Grades, "org_grades"},     {TFrameDZZ::Classes, "org_classes"}};
         for (const auto& [page, name] : pages) {
             f->openPage(page);
             QTest::qWait(50);
