@@ -2,10 +2,13 @@
 
 #include "frames/framebasic.h"
 
+#include <QAbstractItemView>
+#include <QAction>
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChartView>
+#include <QMenu>
 #include <QValueAxis>
 
 namespace corvexa::client {
@@ -70,6 +73,39 @@ QList<int> CheckedRowsModel::checkedRows() const {
     for (int r = 0; r < m_checked.size(); ++r)
         if (m_checked[r]) out << r;
     return out;
+}
+
+void CheckedRowsModel::applyCheckCommand(int command, const QList<int>& highlighted) {
+    if (command < 0 || command > 3 || m_checked.isEmpty()) return;
+    for (int r = 0; r < m_checked.size(); ++r) {
+        const bool checks[] = {true, false, !m_checked[r], highlighted.contains(r)};
+        m_checked[r] = checks[command];
+    }
+    emit dataChanged(index(0, 0), index(int(m_checked.size()) - 1, 0), {Qt::CheckStateRole});
+    emit checksChanged();
+}
+
+void attachCheckMenu(QAbstractItemView* view, CheckedRowsModel* model) {
+    auto* menu = new QMenu(view);
+    const char* const items[] = {"全选", "全不选", "反选", nullptr, "勾选加亮的行"};
+    int command = 0;
+    for (const char* item : items) {
+        if (!item) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = menu->addAction(QString::fromUtf8(item));
+        const int c = command++;
+        QObject::connect(action, &QAction::triggered, view, [view, model, c] {
+            QList<int> rows;
+            for (const QModelIndex& index : view->selectionModel()->selectedRows())
+                rows << index.row();
+            model->applyCheckCommand(c, rows);
+        });
+    }
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(view, &QWidget::customContextMenuRequested, menu,
+                     [view, menu](const QPoint& pos) { menu->exec(view->viewport()->mapToGlobal(pos)); });
 }
 
 ColumnChooser::ColumnChooser(const QStringList& items, QWidget* parent) : QListWidget(parent) {

@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QStringList>
 
+class QAbstractItemView;
 class QChartView;
 
 namespace corvexa::client {
@@ -28,6 +29,9 @@ public:
     bool isChecked(int row) const { return m_checked.value(row); }
     void setChecked(int row, bool checked);
     QList<int> checkedRows() const;
+    // The check-list commands: 0 全选, 1 全不选, 2 反选, 3 勾选加亮的行 (the
+    // given rows checked, the others not); one announcement for all rows.
+    void applyCheckCommand(int command, const QList<int>& highlighted = {});
 
 signals:
     void checksChanged();
@@ -39,6 +43,9 @@ private:
 };
 
 // "选择数据列": checkable items, the first checked at start.
+// The check-list menu (全选, 全不选, 反选, 勾选加亮的行) on a view of the model.
+void attachCheckMenu(QAbstractItemView* view, CheckedRowsModel* model);
+
 class ColumnChooser : public QListWidget {
     Q_OBJECT
 public:

@@ -35,9 +35,10 @@ QString utf8(const char* text) {
     return QString::fromUtf8(text);
 }
 
-QTreeView* checkList(QAbstractItemModel* model, QWidget* parent) {
+QTreeView* checkList(CheckedRowsModel* model, QWidget* parent) {
     auto* list = new QTreeView(parent);
     list->setModel(model);
+    attachCheckMenu(list, model);
     list->setRootIsDecorated(false);
     list->setUniformRowHeights(true);
     list->setAllColumnsShowFocus(true);

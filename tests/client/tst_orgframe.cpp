@@ -26,6 +26,7 @@
 #include <QChartView>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -631,7 +632,14 @@ private slots:
         QCOMPARE(book.cellText(3, 1), QStringLiteral("支部名称"));
         QCOMPARE(book.cellText(3, 2), QStringLiteral("学生人数"));
         QCOMPARE(book.cellText(4, 1), QString());
-        list->setChecked(1, true);
+        // 勾选加亮的行: the highlighted row checked, the others not.
+        f->branchesPage()->list()->selectionModel()->select(list->index(1, 0), QItemSelectionModel::Select |
+                                                                                   QItemSelectionModel::Rows);
+        auto* menu = f->branchesPage()->list()->findChild<QMenu*>();
+        QVERIFY(menu);
+        QCOMPARE(menu->actions().last()->text(), QStringLiteral("勾选加亮的行"));
+        menu->actions().last()->trigger();
+        QCOMPARE(list->checkedRows(), QList<int>{1});
         f->branchesPage()->actExport->trigger();
         QCOMPARE(lastWorkbook().cellText(4, 1), QStringLiteral("学生二支部"));
         QCOMPARE(lastWorkbook().cellText(5, 1), QString());
@@ -699,6 +707,39 @@ private slots:
         QCOMPARE(list.text(2, list.columnOf("收到回执日期")), QStringLiteral("2026-05-06"));
         QCOMPARE(list.text(1, list.columnOf("收到回执")), QString());
         QVERIFY(!m_dm->set(u"CDS_XSJS_ALL").hasChanges());
+    }
+
+    // Letters of the selected rows from their list texts: the school letter
+    // not for a member staying at the school, the one leaving the province
+    // addressed to the provincial office, with his letter number.
+    void schoolLetters() {
+        const char* regions[] = {"暂留学校", "省外"};
+        for (int n = 1; n <= 2; ++n) {
+            addMember(false, n, QStringLiteral("DWQuYu,QianYueDW"),
+                      QStringLiteral("'%1','某公司'").arg(QString::fromUtf8(regions[n - 1])));
+            addRow(false, "JianSao", n, 1, QStringLiteral("JianSaoRQ,JianSaoLX"),
+                   QStringLiteral("'2026-02-01','转出'"));
+            exec(QStringLiteral("Insert into Stud_BiYe (DY_ID,DZZ_ID,DZB_ID,NianDu,XiaoNeiID) VALUES "
+                                "('%1','09','S09-0001',2026,'L%2')")
+                     .arg(memberId(false, n))
+                     .arg(n));
+        }
+        auto f = frame(false);
+        LetterService letters(*m_dm, m_dm->login.ReportDir);
+        letters.load();
+        int previews = 0;
+        letters.execDialog = [&](QDialog&) { ++previews; };
+        f->transferPanel()->setLetterService(&letters);
+        f->memberPage(TFrameDZZ::Decreased)->selectRows({0, 1});
+        f->transferPanel()->actSchoolLetter->trigger();
+        QCOMPARE(infoTexts(), QStringList{QStringLiteral("共有 1满足打印条件的记录！")});
+        QCOMPARE(previews, 1);
+        const QList<QVariantHash> made = letters.letters();
+        QCOMPARE(made.size(), 1);
+        QCOMPARE(made[0].value(QStringLiteral("VarNo")).toString(), QStringLiteral("L2"));
+        QCOMPARE(made[0].value(QStringLiteral("VarName")).toString(), QStringLiteral("成员2"));
+        QCOMPARE(made[0].value(QStringLiteral("VarDZZ")).toString(),
+                 QStringLiteral("中共vo省委高校工委组织处"));
     }
 
     // "关闭本窗口" asks the main window to hide the work panel.
