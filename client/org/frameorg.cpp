@@ -52,6 +52,8 @@ TFrameDZZ::TFrameDZZ(TDM& dm, const OrgPopulation& population, QWidget* parent)
         m_branches->rebuild();
         if (m_grades) m_grades->redrawChart();
     });
+    connect(m_overview, &OrgOverviewPage::secretaryWanted, this,
+            [this](bool deputy) { runAction([&] { chooseSecretary(deputy); }); });
     m_pages->addWidget(m_overview);
     m_pages->addWidget(m_branches);
     if (population.grades) {
@@ -125,6 +127,16 @@ void TFrameDZZ::FrameShow() {
     if (m_grades) m_grades->redrawChart();
     m_overview->refresh();
     openPage(m_page);
+}
+
+void TFrameDZZ::chooseSecretary(bool deputy) {
+    if (!chooseMember) return;
+    const OrgMemberModel& current = *m_lists[Current]->model();
+    QList<std::pair<QString, QString>> members;
+    for (int r = 0; r < current.rowCount(); ++r)
+        members.append({current.id(r), current.text(r, current.columnOf("姓名"))});
+    QString id, name;
+    if (chooseMember(this, members, &id, &name)) m_overview->setSecretary(deputy, id, name);
 }
 
 void TFrameDZZ::choose(const QString& caption) {

@@ -7,6 +7,7 @@
 #include "frames/framebasic.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class QListWidget;
@@ -52,6 +53,16 @@ public:
     QListWidget* navigation() const { return m_nav; }
     // The navigation item that opens a page, or closes the frame (-1).
     void choose(const QString& caption);
+
+    // The member chooser of the secretary buttons: the current members
+    // (number, name) in; false unless one was chosen. The main window gives
+    // the program's chooser dialog; without one the buttons do nothing.
+    using MemberChooser = std::function<bool(
+        QWidget* parent, const QList<std::pair<QString, QString>>& members, QString* id, QString* name)>;
+    MemberChooser chooseMember;
+    // The chooser over the current-member list; the choice goes into the
+    // organization's record.
+    void chooseSecretary(bool deputy);
 
 signals:
     // "关闭本窗口": the main window hides its work panel.

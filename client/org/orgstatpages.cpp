@@ -25,6 +25,7 @@
 #include <QSplitter>
 #include <QTableView>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -400,6 +401,19 @@ OrgOverviewPage::OrgOverviewPage(TDM& dm, const OrgPopulation& population, OrgSt
         m_binder->bind(edit, field);
         return edit;
     };
+    // A name with its chooser button.
+    auto chosen = [this, line](const QString& field, bool deputy) {
+        auto* box = new QWidget(this);
+        auto* row = new QHBoxLayout(box);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(line(field, true, false), 1);
+        auto* button = new QToolButton(box);
+        button->setObjectName(field + QStringLiteral("Choose"));
+        button->setText(QStringLiteral("..."));
+        row->addWidget(button);
+        connect(button, &QToolButton::clicked, this, [this, deputy] { emit secretaryWanted(deputy); });
+        return box;
+    };
     auto grid = [](QGroupBox* box, const QList<std::pair<QString, QWidget*>>& cells, int columns) {
         auto* g = new QGridLayout(box);
         for (int i = 0; i < cells.size(); ++i) {
@@ -414,8 +428,8 @@ OrgOverviewPage::OrgOverviewPage(TDM& dm, const OrgPopulation& population, OrgSt
         auto* own = new QGroupBox(QStringLiteral("二级党组织基本资料"), content);
         grid(own,
              {{QStringLiteral("党组织名称："), line(QStringLiteral("DZZ_Name"), false, false)},
-              {QStringLiteral("书记："), line(QStringLiteral("DZZ_ShuJi"), true, false)},
-              {QStringLiteral("副书记："), line(QStringLiteral("DZZ_FuShuJi"), true, false)},
+              {QStringLiteral("书记："), chosen(QStringLiteral("DZZ_ShuJi"), false)},
+              {QStringLiteral("副书记："), chosen(QStringLiteral("DZZ_FuShuJi"), true)},
               {QStringLiteral("换届日期："), date(QStringLiteral("DZZ_HuanJieRQ"))},
               {QStringLiteral("书记党员编号："), line(QStringLiteral("DZZ_ShuJiID"), true, false)},
               {QStringLiteral("副书记党员编号："), line(QStringLiteral("DZZ_FuShuJiID"), true, false)},
@@ -475,6 +489,14 @@ OrgOverviewPage::OrgOverviewPage(TDM& dm, const OrgPopulation& population, OrgSt
 void OrgOverviewPage::refresh() {
     m_binder->refresh();
     updateActions();
+}
+
+void OrgOverviewPage::setSecretary(bool deputy, const QString& id, const QString& name) {
+    RecordSet& org = m_dm.set(u"CDS_DZZ");
+    if (!org.isEditing()) org.edit();
+    org.setValue(deputy ? u"DZZ_FuShuJi" : u"DZZ_ShuJi", Value::fromText(name));
+    org.setValue(deputy ? u"DZZ_FuShuJiID" : u"DZZ_ShuJiID", Value::fromText(id));
+    refresh();
 }
 
 void OrgOverviewPage::updateActions() {

@@ -120,6 +120,9 @@ public:
                     QWidget* parent = nullptr);
     void refresh();
     void updateActions();
+    // The chosen member becomes the secretary (or deputy): name and number,
+    // saved with "保存修改".
+    void setSecretary(bool deputy, const QString& id, const QString& name);
     QAction* actCount;
     QAction* actSave;
     QAction* actCancel;
@@ -128,6 +131,8 @@ public:
 signals:
     // The branch rows were counted and stored.
     void counted();
+    // The chooser button of "书记：" or "副书记：".
+    void secretaryWanted(bool deputy);
 
 private:
     TDM& m_dm;

@@ -30,6 +30,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QToolButton>
 #include <QTreeView>
 #include <QtTest>
 
@@ -740,6 +741,38 @@ private slots:
         QCOMPARE(made[0].value(QStringLiteral("VarName")).toString(), QStringLiteral("成员2"));
         QCOMPARE(made[0].value(QStringLiteral("VarDZZ")).toString(),
                  QStringLiteral("中共vo省委高校工委组织处"));
+    }
+
+    // The secretary buttons of the staff page offer the current members;
+    // the choice is stored with "保存修改".
+    void chooseSecretary() {
+        for (int n = 1; n <= 2; ++n) {
+            addMember(true, n);
+            addRow(true, "XianYou", n, 1, QStringLiteral("DY_Index"), QString::number(n));
+        }
+        auto f = frame(true);
+        QList<std::pair<QString, QString>> offered;
+        f->chooseMember = [&](QWidget*, const QList<std::pair<QString, QString>>& members, QString* id,
+                              QString* name) {
+            offered = members;
+            *id = members.last().first;
+            *name = members.last().second;
+            return true;
+        };
+        f->openPage(TFrameDZZ::Overview);
+        auto* button = f->overviewPage()->findChild<QToolButton*>(QStringLiteral("DZZ_FuShuJiChoose"));
+        QVERIFY(button);
+        button->click();
+        const QList<std::pair<QString, QString>> expected = {{memberId(true, 1), QStringLiteral("成员1")},
+                                                             {memberId(true, 2), QStringLiteral("成员2")}};
+        QVERIFY(offered == expected);
+        QVERIFY(f->overviewPage()->actSave->isEnabled());
+        f->overviewPage()->actSave->trigger();
+        QCOMPARE(m_server.scalar(QStringLiteral("Select DZZ_FuShuJi from DZZ_List where DZZ_ID='09'")),
+                 QStringLiteral("成员2"));
+        QCOMPARE(m_server.scalar(QStringLiteral("Select DZZ_FuShuJiID from DZZ_List where DZZ_ID='09'")),
+                 memberId(true, 2));
+        exec(QStringLiteral("Update DZZ_List Set DZZ_FuShuJi=Null,DZZ_FuShuJiID=Null where DZZ_ID='09'"));
     }
 
     // "关闭本窗口" asks the main window to hide the work panel.
