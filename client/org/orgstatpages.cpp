@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QChartView>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -247,6 +248,40 @@ const char* const kGradeFields[] = {"NianJi",        "XueLi",      "XSRS_JiChu",
 const char* const kGradeCaptions[] = {"年级",         "学历",         "年级学生人数", "现有党员人数",
                                       "现有党员比例", "预审党员人数", "预审党员比例", "申请入党人数",
                                       "申请入党比例", "积极分子人数", "积极分子比例"};
+// Grade and education are chosen from their code tables; the typed head
+// counts take digits only.
+class GradeCellDelegate : public GridCellDelegate {
+public:
+    GradeCellDelegate(TDM& dm, QObject* parent) : GridCellDelegate(parent), m_dm(dm) {}
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        if (index.column() <= 1) {
+            auto* box = new QComboBox(parent);
+            FillComboFromSet(box, m_dm.set(index.column() == 0 ? u"CDS_NianJi" : u"CDS_XueLi"),
+                             index.column() == 0 ? QStringLiteral("NianJi") : QStringLiteral("XueLi"));
+            return box;
+        }
+        QWidget* editor = GridCellDelegate::createEditor(parent, option, index);
+        if (editor) editor->installEventFilter(new NumKeyFilter(editor));
+        return editor;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        if (auto* box = qobject_cast<QComboBox*>(editor))
+            box->setCurrentIndex(box->findText(index.data().toString()));
+        else
+            GridCellDelegate::setEditorData(editor, index);
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        if (auto* box = qobject_cast<QComboBox*>(editor))
+            model->setData(index, box->currentText());
+        else
+            GridCellDelegate::setModelData(editor, model, index);
+    }
+
+private:
+    TDM& m_dm;
+};
+
 } // namespace
 
 OrgGradesPage::OrgGradesPage(TFrameBasic& frame, TDM& dm, OrgStatistics& statistics, QWidget* parent)
@@ -284,7 +319,7 @@ OrgGradesPage::OrgGradesPage(TFrameBasic& frame, TDM& dm, OrgStatistics& statist
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
-    m_grid->setItemDelegate(new GridCellDelegate(m_grid));
+    m_grid->setItemDelegate(new GradeCellDelegate(dm, m_grid));
     setContent(m_grid);
     actNew = addTool("new", QStringLiteral("新增年级"));
     actDelete = addTool("delete", QStringLiteral("删除年级"));

@@ -24,6 +24,7 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChartView>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -283,6 +284,26 @@ private slots:
             QStringLiteral("二级党组织管理【%1】").arg(QString::fromUtf8(population(staff).overviewNav)));
     }
 
+    // "数据刷新" reads the rows again only when the user agrees; the title
+    // counts them.
+    void refreshAsksFirst() {
+        addMember(false, 1);
+        addRow(false, "YuSen", 1, 1, QStringLiteral("YuSenRQ"), QStringLiteral("'2026-05-01'"));
+        auto f = frame(false);
+        f->openPage(TFrameDZZ::PreReview);
+        addMember(false, 2);
+        addRow(false, "YuSen", 2, 2, QStringLiteral("YuSenRQ"), QStringLiteral("'2026-05-02'"));
+        OrgMemberPage* page = f->memberPage(TFrameDZZ::PreReview);
+        m_messages.script({MessageAnswer::No});
+        page->actRefresh->trigger();
+        QCOMPARE(m_messages.shown().last().kind, MessageKind::Confirm);
+        QCOMPARE(page->model()->rowCount(), 1);
+        m_messages.script({MessageAnswer::Yes});
+        page->actRefresh->trigger();
+        QCOMPARE(page->model()->rowCount(), 2);
+        QVERIFY(f->title().endsWith(QStringLiteral("－－2人")));
+    }
+
     // The age column sorts by number, the first click descending, the next
     // ascending; the selected row stays selected.
     void sortingByAge() {
@@ -503,13 +524,23 @@ private slots:
         QCOMPARE(f->gradesPage()->grid()->model()->headerData(2, Qt::Horizontal).toString(),
                  QStringLiteral("年级学生人数"));
 
+        // The grade is chosen from its code table.
+        QTableView* grid = f->gradesPage()->grid();
+        QStyleOptionViewItem option;
+        std::unique_ptr<QWidget> editor(
+            grid->itemDelegate()->createEditor(grid->viewport(), option, grid->model()->index(0, 0)));
+        auto* grades = qobject_cast<QComboBox*>(editor.get());
+        QVERIFY(grades);
+        QCOMPARE(grades->count(), m_dm->set(u"CDS_NianJi").rowCount());
+        QVERIFY(grades->count() > 0);
+
         // One row counted by its own action, with the same rule.
-        RecordSet& grades = m_dm->set(u"CDS_XSTJ_NianJi");
-        grades.close();
-        grades.open();
-        QVERIFY(grades.locate(u"XueLi", Value::fromText(QStringLiteral("硕士"))));
-        grades.edit();
-        grades.setValue(u"XSRS_JiChu", Value::fromInt(2));
+        RecordSet& gradeRows = m_dm->set(u"CDS_XSTJ_NianJi");
+        gradeRows.close();
+        gradeRows.open();
+        QVERIFY(gradeRows.locate(u"XueLi", Value::fromText(QStringLiteral("硕士"))));
+        gradeRows.edit();
+        gradeRows.setValue(u"XSRS_JiChu", Value::fromInt(2));
         m_messages.clear();
         m_messages.script({MessageAnswer::Yes});
         QVERIFY(f->statistics().countGrade());
