@@ -34,6 +34,14 @@ private slots:
             "Insert into Stud_XianYou (DY_ID,DZZ_ID,DZB_ID,DY_Index) VALUES ('X05-000003','05','S05-0001',1)",
             "Insert into Stud_XianYou (DY_ID,DZZ_ID,DZB_ID,DY_Index) VALUES ('X05-000001','05','S05-0001',2)",
             "Insert into Stud_XianYou (DY_ID,DZZ_ID,DZB_ID) VALUES ('X05-000002','05','S05-0001')",
+            "Insert into Stud_DYInfo (DY_ID,Name) VALUES ('X05-000004','赵六')",
+            "Insert into Stud_XianYou (DY_ID,DZZ_ID,DZB_ID,DY_Index) VALUES ('X05-000004','05','S05-0002',0)",
+            "Insert into Stud_YuSen (DY_ID,DZZ_ID,DZB_ID,YuSenRQ) VALUES "
+            "('X05-000004','05','S05-0002','2026-01-05')",
+            "Insert into Stud_BiYe (DY_ID,DZZ_ID,DZB_ID,NianDu,XiaoNeiID,GZW_ID) VALUES "
+            "('X05-000001','05','S05-0001',2026,'2026001','G01')",
+            "Insert into Stud_BiYe (DY_ID,DZZ_ID,DZB_ID,NianDu,XiaoNeiID) VALUES "
+            "('X05-000002','05','S05-0001',2025,'2025009')",
             "Insert into Stud_XinZen (DY_ID,DZZ_ID,DZB_ID,XinZenRQ,XinZenLX) VALUES "
             "('X05-000001','05','S05-0001','2026-03-01','新发展')",
             "Insert into Stud_XinZen (DY_ID,DZZ_ID,DZB_ID,XinZenRQ,XinZenLX) VALUES "
@@ -47,7 +55,7 @@ private slots:
 
     void everyProviderRuns() {
         const auto& catalogue = server::ProviderCatalogue::standard();
-        QCOMPARE(catalogue.all().size(), size_t(51));
+        QCOMPARE(catalogue.all().size(), size_t(52));
         for (const auto& p : catalogue.all()) {
             auto t = m_tr.translate(p.statement, {true});
             QVERIFY2(t->ok, qPrintable(p.name + QStringLiteral(": ") + t->error.describe(p.statement)));
@@ -101,6 +109,13 @@ private slots:
                                          << "X05-000001";
         QTest::newRow("added list this year") << "DSP_XSXZ_LIst"
                                               << "X05-000001";
+        // The organization's lists: branch after branch, each in its own order.
+        QTest::newRow("organization's roster") << "DSP_XSXY_ALL"
+                                               << "X05-000002,X05-000003,X05-000001,X05-000004";
+        QTest::newRow("organization's added this year") << "DSP_XSXZ_ALL"
+                                                        << "X05-000001";
+        QTest::newRow("organization's letter numbers of the year") << "DSP_XSJS_BiYe_ALL"
+                                                                   << "X05-000001";
     }
     void orders() {
         QFETCH(QString, provider);
@@ -129,6 +144,43 @@ private slots:
         for (const auto& row : r.rows)
             ids << row[size_t(idColumn)].toString();
         QCOMPARE(ids.join(u','), expected);
+    }
+
+    // The organization's sets carry the category row's columns the lists show.
+    void organizationSetsCarryJournalColumns_data() {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<QStringList>("columns");
+        QTest::addColumn<QStringList>("firstRow");
+        QTest::newRow("roster") << "DSP_XSXY_ALL" << QStringList{"DZB_ID"} << QStringList{"S05-0001"};
+        QTest::newRow("pre-review") << "DSP_XSYS_ALL" << QStringList{"DZB_ID", "YuSenRQ"}
+                                    << QStringList{"S05-0002", "2026-01-05"};
+        QTest::newRow("added") << "DSP_XSXZ_ALL" << QStringList{"XinZenLX", "XinZenRQ"}
+                               << QStringList{"新发展", "2026-03-01"};
+        QTest::newRow("decreased") << "DSP_ZGJS_ALL" << QStringList{"JianSaoLX", "JianSaoRQ", "XiaoNeiID"}
+                                   << QStringList{};
+    }
+    void organizationSetsCarryJournalColumns() {
+        QFETCH(QString, provider);
+        QFETCH(QStringList, columns);
+        QFETCH(QStringList, firstRow);
+        const auto* p = server::ProviderCatalogue::standard().find(provider);
+        QVERIFY(p);
+        auto t = m_tr.translate(p->statement, {true});
+        QVERIFY2(t->ok, qPrintable(t->error.describe(p->statement)));
+        std::vector<QVariant> params;
+        for (const auto& name : t->parameters)
+            params.push_back(name == u"AYear" ? QVariant(qint64(2026)) : QVariant(QStringLiteral("05")));
+        auto r = m_db->run(*t, params);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QStringList values;
+        for (const QString& column : columns) {
+            int index = -1;
+            for (size_t i = 0; i < r.columns.size(); ++i)
+                if (r.columns[i].name.compare(column, Qt::CaseInsensitive) == 0) index = int(i);
+            QVERIFY2(index >= 0, qPrintable(column));
+            if (!r.rows.empty()) values << r.rows[0][size_t(index)].toString().left(10);
+        }
+        QCOMPARE(values, firstRow);
     }
 };
 

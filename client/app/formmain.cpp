@@ -14,9 +14,13 @@
 #include "frames/groupbar.h"
 #include "frames/placeholderframe.h"
 #include "import/dlgdatacheck.h"
+#include "members/dlggetshuji.h"
 #include "members/finddialog.h"
 #include "members/memberframe.h"
 #include "org/branchtree.h"
+#include "org/frameorg.h"
+#include "org/orgpopulation.h"
+#include "org/orgtransfer.h"
 #include "splash.h"
 
 #include <QApplication>
@@ -171,6 +175,27 @@ TFormMain::TFormMain(TDM& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm) {
             },
             parent);
     });
+    for (const OrgPopulation* organization : {&studentOrganization(), &staffOrganization()}) {
+        registerFrame(organization->tag, [this, organization](QWidget* parent) {
+            auto* frame = new TFrameDZZ(m_dm, *organization, parent);
+            frame->transferPanel()->setLetterService(m_letters.get());
+            frame->chooseMember = [](QWidget* owner, const QList<std::pair<QString, QString>>& members,
+                                     QString* id, QString* name) {
+                TDlgGetShuJi dialog(owner);
+                for (const auto& [memberId, memberName] : members)
+                    dialog.addMember(memberId, memberName);
+                if (dialog.exec() != QDialog::Accepted) return false;
+                *id = dialog.chosenId();
+                *name = dialog.chosenName();
+                return true;
+            };
+            connect(frame, &TFrameDZZ::closeRequested, this, [this] {
+                m_panelWork->hide();
+                m_statusRecCount->clear();
+            });
+            return frame;
+        });
+    }
     registerFrame(61, [this](QWidget* parent) { return new TFrameLD(m_dm, studentMobiles(), parent); });
     registerFrame(62, [this](QWidget* parent) { return new TFrameLD(m_dm, staffMobiles(), parent); });
 

@@ -102,7 +102,7 @@ bool TDM::startUp(LoginStep& loginStep, ShellStep& shell) {
     for (const char* name :
          {"CDS_XSXZ_Info", "CDS_XSXZ_List", "CDS_XSJS_Info", "CDS_XSJS_BiYe", "CDS_XSJS_List",
           "CDS_ZGXZ_Info", "CDS_ZGXZ_List", "CDS_ZGJS_Info", "CDS_ZGJS_List", "CDS_ZGXZ_ALL", "CDS_ZGJS_ALL",
-          "CDS_XSXZ_ALL", "CDS_XSJS_ALL"}) {
+          "CDS_XSXZ_ALL", "CDS_XSJS_ALL", "CDS_XSJS_BiYe_ALL"}) {
         RecordSet& s = reset(name);
         s.setParam(QStringLiteral("AYear"), qint64(login.WorkYear));
         s.setParam(QStringLiteral("ADZZ_ID"), dzz);

@@ -234,6 +234,10 @@ void TFrameBasic::ShowSelCount(const ListView* list) {
         QStringLiteral("选中记录条数：%1/%2").arg(list->selectedRows().size()).arg(list->rowCount()));
 }
 
+void TFrameBasic::ShowSelCount(int selected, int rows) {
+    if (recordCountSink()) recordCountSink()(QStringLiteral("选中记录条数：%1/%2").arg(selected).arg(rows));
+}
+
 void TFrameBasic::SelectItemByCaption(const QString& caption, ListView* list) {
     for (int row = 0; row < list->rowCount(); ++row) {
         if (list->text(row, 0) == caption) {

@@ -48,6 +48,8 @@ public:
     // "选中记录条数：selected/all" into the main window's record-count pane.
     // Writes "选中记录条数：selected/rows" of the list; empties the pane for none.
     static void ShowSelCount(const ListView* list);
+    // The same for a list of another kind: its selected and all rows.
+    static void ShowSelCount(int selected, int rows);
     // Selects the first row whose caption is exactly the given one.
     static void SelectItemByCaption(const QString& caption, ListView* list);
 

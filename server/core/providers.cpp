@@ -47,13 +47,17 @@ struct Category {
     const char* code;  // XY, YS, XZ, JS
     const char* table; // XianYou, YuSen, XinZen, JianSao
     const char* dateColumn;
+    // The category row's own columns that the organization's lists show
+    // beside the member record (the branch sets read them from the List set).
+    const char* journalColumns;
+    const char* branchOrder; // after the branch: the order inside one branch
 };
 
 const Category kCategories[] = {
-    {"XY", "XianYou", nullptr},
-    {"YS", "YuSen", nullptr},
-    {"XZ", "XinZen", "XinZenRQ"},
-    {"JS", "JianSao", "JianSaoRQ"},
+    {"XY", "XianYou", nullptr, "B.DY_Index", "B.DY_Index, A.DY_ID"},
+    {"YS", "YuSen", nullptr, "B.YuSenRQ", "A.DY_ID"},
+    {"XZ", "XinZen", "XinZenRQ", "B.XinZenLX,B.XinZenRQ", "A.DY_ID"},
+    {"JS", "JianSao", "JianSaoRQ", "B.JianSaoLX,B.JianSaoRQ", "A.DY_ID"},
 };
 
 QString q(const char* s) {
@@ -159,12 +163,16 @@ const ProviderCatalogue& ProviderCatalogue::standard() {
                        QStringLiteral("Select ") + base + QStringLiteral(" and B.DZB_ID=:ADZB_ID") + year +
                            infoOrder,
                        members, dyId});
-                c.add(
-                    {QStringLiteral("DSP_%1_ALL").arg(set),
-                     QStringLiteral("Select ") +
-                         QString(base).replace(QStringLiteral(" from "), QStringLiteral(",B.DZB_ID from ")) +
-                         year + infoOrder,
-                     members, dyId});
+                // The whole organization, one branch after the other; the
+                // category row's columns come along (an inner join: every row
+                // read is a member of the category, of the year where it has one).
+                c.add({QStringLiteral("DSP_%1_ALL").arg(set),
+                       QStringLiteral("Select ") +
+                           QString(base).replace(
+                               QStringLiteral(" from "),
+                               QStringLiteral(",B.DZB_ID,%1 from ").arg(q(cat.journalColumns))) +
+                           year + QStringLiteral(" order by B.DZB_ID, ") + q(cat.branchOrder),
+                       members, dyId});
                 QString listYear = year;
                 listYear.replace(QStringLiteral("B."), QString());
                 c.add(
@@ -203,6 +211,13 @@ const ProviderCatalogue& ProviderCatalogue::standard() {
         c.add({q("DSP_XSJS_BiYe"),
                q("Select DY_ID,XiaoNeiID,GZW_ID from Stud_BiYe where DZZ_ID=:ADZZ_ID and DZB_ID=:ADZB_ID and "
                  "NianDu=:AYear order by DY_ID"),
+               q("Stud_BiYe"),
+               {QStringLiteral("DY_ID"), QStringLiteral("NianDu")}});
+        // The organization's twin of the letter numbers above.
+        c.add({q("DSP_XSJS_BiYe_ALL"),
+               q("Select DY_ID,XiaoNeiID,GZW_ID from Stud_BiYe where DZZ_ID=:ADZZ_ID and NianDu=:AYear order "
+                 "by "
+                 "DY_ID"),
                q("Stud_BiYe"),
                {QStringLiteral("DY_ID"), QStringLiteral("NianDu")}});
         // Templates, dictionary, letters.
