@@ -16,6 +16,7 @@
 #include "members/finddialog.h"
 #include "members/memberframe.h"
 #include "org/branchtree.h"
+#include "query/templateframe.h"
 #include "splash.h"
 
 #include <QApplication>
@@ -158,6 +159,10 @@ TFormMain::TFormMain(TDM& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm) {
         21, [this](QWidget* parent) { return new TFrameDY(m_dm, staffMembers(), m_treeStaff, parent); });
     registerFrame(61, [this](QWidget* parent) { return new TFrameLD(m_dm, studentMobiles(), parent); });
     registerFrame(62, [this](QWidget* parent) { return new TFrameLD(m_dm, staffMobiles(), parent); });
+    registerFrame(31,
+                  [this](QWidget* parent) { return new TFrameTemplates(m_dm, queryFrameKind(), parent); });
+    registerFrame(41,
+                  [this](QWidget* parent) { return new TFrameTemplates(m_dm, statsFrameKind(), parent); });
 
     m_keepAlive = new QTimer(this);
     m_keepAlive->setInterval(60000);

@@ -196,6 +196,10 @@ private slots:
     void frameSwitching() {
         auto dm = startedModule(QStringLiteral("admin"));
         TFormMain window(*dm);
+        // A frame that records how it is driven stands in for the query frame.
+        window.registerFrame(31, [](QWidget* parent) {
+            return new TFramePlaceholder(31, QStringLiteral("数据查询"), parent);
+        });
         window.show();
         window.action("actView_SQL")->trigger();
         window.action("actSQL_XS")->trigger();

@@ -1,0 +1,159 @@
+#pragma once
+// The pieces every query and statistics wizard is made of: the two field
+// lists, the branch scope tree, the condition and ordering grids with their
+// row actions, the last page with the template's name, comment and
+// statement, the banner and the saving of a template.
+#include "templatesql.h"
+
+#include <QListWidget>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QWidget>
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QToolBar;
+
+namespace corvexa::client {
+
+class TDM;
+
+namespace query {
+
+// A field list that hands a drop from its partner list to the wizard
+// instead of moving the item itself.
+class FieldListWidget : public QListWidget {
+    Q_OBJECT
+public:
+    explicit FieldListWidget(QWidget* parent = nullptr);
+    QListWidget* partner = nullptr;
+signals:
+    void droppedFromPartner();
+
+protected:
+    void dropEvent(QDropEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+};
+
+// The available and output fields with 全选, 选择, 移除, 全移除 and the two
+// arrows. The order of the output list is the column order of the result.
+class FieldLists : public QWidget {
+    Q_OBJECT
+public:
+    explicit FieldLists(const QString& availableCaption, QWidget* parent = nullptr);
+    void setTitles(const QStringList& titles); // empties the output list
+    QStringList output() const;
+
+    FieldListWidget* ListBoxTabFlds;
+    FieldListWidget* ListBoxOutFlds;
+    QAction* act2_SelALL;
+    QAction* act2_SelOne;
+    QAction* act2_RemOne;
+    QAction* act2_RemALL;
+    QAction* act2_Up;
+    QAction* act2_Down;
+    QGroupBox* outputGroup; // the branch wizard puts its person choice below the list
+
+    void selectAll();
+    void selectOne();
+    void removeOne();
+    void removeAll();
+    void moveUp();
+    void moveDown();
+
+private:
+    void updateActions();
+};
+
+// The root (the organization) and one checkable child per branch of one
+// population; checking the root checks every branch.
+class ScopeTree : public QTreeWidget {
+    Q_OBJECT
+public:
+    explicit ScopeTree(QWidget* parent = nullptr);
+    // From the branch set (CDS_XS_DZB or CDS_ZG_DZB); everything unchecked.
+    void fill(TDM& dm, Population population);
+    Scope scope() const;
+    QTreeWidgetItem* root() const { return topLevelItem(0); }
+    // The node record of an item: its id and type (1 root, 2 student, 3 staff branch).
+    static QString nodeId(const QTreeWidgetItem* item);
+    static int nodeType(const QTreeWidgetItem* item);
+};
+
+// A grid of condition or ordering rows, starting with one empty row. Each
+// column is a free drop-down, a fixed drop-down or a value with a button.
+class RowGrid : public QTableWidget {
+    Q_OBJECT
+public:
+    enum class Cell { FreeList, FixedList, Value };
+    struct Column {
+        QString caption;
+        Cell cell;
+        QStringList items;
+        QString alignment; // "0" left, "1" centre
+        int width;
+    };
+    RowGrid(const QList<Column>& columns, QWidget* parent = nullptr);
+    void setItems(int column, const QStringList& items);
+    QStringList items(int column) const { return m_columns[column].items; }
+    QString cellText(int row, int column) const;
+    void setCellText(int row, int column, const QString& text);
+
+    void appendRow();
+    void insertRow();
+    // The cursor row goes; the only row is emptied instead, unless keepLast.
+    void deleteRow();
+    bool keepsLastRow = false; // statistics: with one row nothing happens
+
+    // What is being typed in a cell goes into the cell.
+    void commitEditing();
+
+    QList<ConditionRow> conditions() const;
+    QList<OrderRow> ordering() const;
+
+    // What the value cell's button does (the code-value picker).
+    std::function<QString()> pickValue;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    QList<Column> m_columns;
+    friend class RowGridDelegate;
+};
+
+RowGrid* newConditionGrid(QWidget* parent);
+RowGrid* newOrderGrid(QWidget* parent);
+// A toolbar of 添加行, 插入行, 删除行 acting on the grid.
+QToolBar* rowActions(RowGrid* grid, Qt::Orientation orientation, QWidget* parent);
+
+// The last page: name, comment and the read-only statement.
+class FinishPage : public QWidget {
+    Q_OBJECT
+public:
+    FinishPage(const QString& saveCaption, const QString& saveHint, const QString& groupCaption,
+               const QString& sqlCaption, QWidget* parent = nullptr);
+    QAction* actSave;
+    QLineEdit* editName;
+    QPlainTextEdit* memoComment;
+    QPlainTextEdit* memoSQL;
+    void display(const Template& t);
+};
+
+// A banner across the top of a wizard: picture and title.
+QWidget* banner(const QString& icon, const QString& title, QWidget* parent);
+// The field catalogue of a member table, in its order.
+QList<CatalogueField> readCatalogue(TDM& dm, Population population);
+
+// Stores a new template of the login's user in CDS_SQL with every pending
+// change of the list. A refusal (a required field left empty, the server
+// saying no) is shown and leaves CDS_SQL as it was; false then.
+bool saveTemplate(TDM& dm, const QString& type, const QString& name, const Template& t);
+
+} // namespace query
+} // namespace corvexa::client
