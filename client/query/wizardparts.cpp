@@ -273,28 +273,36 @@ public:
             layout->addWidget(edit, 1);
             layout->addWidget(button);
             box->setFocusProxy(edit);
+            // What is typed is in the cell at once, whatever ends the editing.
+            QObject::connect(edit, &QLineEdit::textEdited, box,
+                             [this, box] { emit const_cast<RowGridDelegate*>(this)->commitData(box); });
             QObject::connect(button, &QToolButton::clicked, box, [this, edit] {
                 if (!m_grid->pickValue) return;
                 const QString value = m_grid->pickValue();
-                if (!value.isNull()) edit->setText(value);
+                if (value.isNull()) return;
+                edit->setText(value);
+                emit const_cast<RowGridDelegate*>(this)->commitData(edit->parentWidget());
             });
             return box;
         }
         auto* combo = new QComboBox(parent);
         combo->setEditable(c.cell == RowGrid::Cell::FreeList);
         combo->addItems(c.items);
+        QObject::connect(combo, &QComboBox::currentTextChanged, combo,
+                         [this, combo] { emit const_cast<RowGridDelegate*>(this)->commitData(combo); });
         return combo;
     }
 
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
         const QString text = index.data().toString();
         if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+            if (combo->currentText() == text) return; // the cell shows what is being typed
             if (combo->isEditable())
                 combo->setEditText(text);
             else
                 combo->setCurrentIndex(combo->findText(text));
         } else if (auto* edit = editor->findChild<QLineEdit*>(QStringLiteral("valueEdit"))) {
-            edit->setText(text);
+            if (edit->text() != text) edit->setText(text);
         }
     }
 
@@ -321,7 +329,11 @@ RowGrid::RowGrid(const QList<Column>& columns, QWidget* parent)
     }
     setHorizontalHeaderLabels(captions);
     setItemDelegate(cells);
-    horizontalHeader()->setStretchLastSection(true);
+    // The value takes the room there is; a grid without one gives it to its last column.
+    int stretch = int(columns.size()) - 1;
+    for (int c = 0; c < columns.size(); ++c)
+        if (columns[c].cell == Cell::Value) stretch = c;
+    horizontalHeader()->setSectionResizeMode(stretch, QHeaderView::Stretch);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
@@ -414,14 +426,14 @@ bool RowGrid::focusNextPrevChild(bool next) {
 
 RowGrid* newConditionGrid(QWidget* parent) {
     auto* grid = new RowGrid(
-        {{QStringLiteral("字段"), RowGrid::Cell::FreeList, {}, QStringLiteral("0"), 130},
+        {{QStringLiteral("字段"), RowGrid::Cell::FreeList, {}, QStringLiteral("0"), 110},
          {QStringLiteral("条件"),
           RowGrid::Cell::FreeList,
           {QStringLiteral("="), QStringLiteral("<>"), QStringLiteral(">"), QStringLiteral("<"),
            QStringLiteral(">="), QStringLiteral("<=")},
           QStringLiteral("1"),
-          60},
-         {QStringLiteral("条件值"), RowGrid::Cell::Value, {}, QStringLiteral("0"), 150},
+          50},
+         {QStringLiteral("条件值"), RowGrid::Cell::Value, {}, QStringLiteral("0"), 100},
          {QStringLiteral("条件关系"),
           RowGrid::Cell::FreeList,
           {QStringLiteral("And"), QStringLiteral("Or"), QStringLiteral("And Not"), QStringLiteral("Or Not")},

@@ -8,12 +8,15 @@
 #include "loggedinmodule.h"
 #include "office/fileservice.h"
 #include "office/workbookreader.h"
+#include "query/querywizard.h"
 #include "query/templateframe.h"
+#include "query/wizardparts.h"
 #include "queryfixture.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QtTest>
@@ -157,6 +160,16 @@ private slots:
         QCOMPARE(frame->statusQuery->text(),
                  QStringLiteral("当前执行的") + noun + QStringLiteral("：") + good);
 
+        // A double click in the list runs the template clicked.
+        frame->actSQL->trigger();
+        frame->result().close();
+        const QModelIndex goodRow = frame->gridTemplates->model()->index(int(names(*frame).indexOf(good)), 0);
+        frame->gridTemplates->setCurrentIndex(goodRow);
+        emit frame->gridTemplates->doubleClicked(goodRow);
+        QVERIFY(frame->result().isOpen());
+        QCOMPARE(frame->statusQuery->text(),
+                 QStringLiteral("当前执行的") + noun + QStringLiteral("：") + good);
+
         // Leaving closes the result.
         select(*frame, good);
         frame->actSQL->trigger();
@@ -285,6 +298,38 @@ private slots:
         frame->FrameShow();
         frame->actNewSQL->trigger();
         QCOMPARE(opened, QStringList{"TJDZB"});
+    }
+
+    // A wizard opened from the frame stores into the frame's list: the new
+    // template is in the list at once, stored, and runs.
+    void wizardAddsToList() {
+        TemplateFrameKind kind = queryFrameKind();
+        kind.openWizard = [](TDM& dm, const QString& type, QWidget*) {
+            query::QueryWizard wizard(dm, type);
+            auto* available = wizard.fields->ListBoxTabFlds;
+            available->setCurrentItem(available->findItems(QStringLiteral("姓名"), Qt::MatchExactly).first());
+            available->currentItem()->setSelected(true);
+            wizard.fields->act2_SelOne->trigger();
+            wizard.act2_Next->trigger();
+            wizard.TreeViewDZB->root()->setCheckState(0, Qt::Checked);
+            wizard.act3_Next->trigger();
+            wizard.finish->editName->setText(QStringLiteral("新模版"));
+            wizard.act5_SaveTemp->trigger();
+            return wizard.result() == QDialog::Accepted;
+        };
+        auto frame = frameFor(kind, QStringLiteral("XSXZ"));
+        QVERIFY(names(*frame).isEmpty());
+        QVERIFY(!frame->actSQL->isEnabled());
+        frame->actNewSQL->trigger();
+        QCOMPARE(m_messages.shown().size(), 0);
+        QCOMPARE(names(*frame), QStringList{"新模版"});
+        QVERIFY(!frame->actApply->isEnabled());
+        QVERIFY(frame->actSQL->isEnabled());
+        frame->actSQL->trigger();
+        QCOMPARE(frame->statusCount->text(), QStringLiteral("记录条数：1"));
+        QCOMPARE(m_server.scalar(
+                     QStringLiteral("Select Count(*) from Sys_SQL where TempType='XSXZ' and UserID=1")),
+                 QStringLiteral("1"));
     }
 
     // The workbook: template name, date (day without a leading zero),

@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace corvexa;
@@ -527,6 +528,36 @@ private slots:
         stats.gridCondition->deleteRow();
         QCOMPARE(stats.gridCondition->rowCount(), 1);
         QCOMPARE(stats.gridCondition->cellText(0, 0), QStringLiteral("性别"));
+    }
+
+    // What is typed or picked in a cell is in the cell at once; the value
+    // cell's button writes the picked value, already quoted, unchanged.
+    void cellEditors() {
+        QueryWizard wizard(*m_dm, QStringLiteral("XS"));
+        wizard.show();
+        RowGrid* g = wizard.gridCondition;
+        g->pickValue = [] { return QStringLiteral("'女'"); };
+        g->setCurrentCell(0, 2);
+        g->edit(g->model()->index(0, 2));
+        auto* button = g->viewport()->findChild<QToolButton*>();
+        QVERIFY(button);
+        button->click();
+        QCOMPARE(g->cellText(0, 2), QStringLiteral("'女'"));
+        g->setCurrentCell(0, 0);
+        g->edit(g->model()->index(0, 0));
+        auto* combo = g->viewport()->findChild<QComboBox*>();
+        QVERIFY(combo && combo->isEditable());
+        QCOMPARE(combo->count(), wizard.fieldMap().titles().size());
+        combo->setCurrentIndex(combo->findText(QStringLiteral("性别")));
+        QCOMPARE(g->cellText(0, 0), QStringLiteral("性别"));
+        combo->setEditText(QStringLiteral("姓"));
+        QCOMPARE(g->cellText(0, 0), QStringLiteral("姓"));
+        // A cancelled picker leaves the cell alone.
+        g->pickValue = [] { return QString(); };
+        g->setCurrentCell(0, 2);
+        g->edit(g->model()->index(0, 2));
+        g->viewport()->findChild<QToolButton*>()->click();
+        QCOMPARE(g->cellText(0, 2), QStringLiteral("'女'"));
     }
 
     // ---- statistics wizards ---------------------------------------------------

@@ -12,6 +12,7 @@
 #include "loggedinmodule.h"
 #include "members/memberframe.h"
 #include "org/branchtree.h"
+#include "query/templateframe.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -239,6 +240,30 @@ private slots:
             QTest::qWait(50);
             window.grab().save(shots + QStringLiteral("/mainwindow.png"));
         }
+    }
+
+    // The query and statistics entries show the template frames with their kind.
+    void templateFrames() {
+        auto dm = startedModule(QStringLiteral("admin"));
+        TFormMain window(*dm);
+        window.show();
+        window.action("actView_SQL")->trigger();
+        window.action("actSQL_ZGXZ")->trigger();
+        auto* query = qobject_cast<TFrameTemplates*>(window.currentFrame());
+        QVERIFY(query);
+        QCOMPARE(query->tag(), 31);
+        QCOMPARE(query->FrameKind, QStringLiteral("ZGXZ"));
+        QCOMPARE(query->title(), QStringLiteral("职工新增党员查询"));
+        window.action("actView_TongJi")->trigger();
+        window.action("actTJ_DZB")->trigger();
+        auto* stats = qobject_cast<TFrameTemplates*>(window.currentFrame());
+        QVERIFY(stats && stats != query);
+        QCOMPARE(stats->tag(), 41);
+        QCOMPARE(stats->FrameKind, QStringLiteral("TJDZB"));
+        QCOMPARE(stats->title(), QStringLiteral("党支部书记统计"));
+        QVERIFY(window.PanelWork()->isVisible());
+        stats->actClose->trigger();
+        QVERIFY(!window.PanelWork()->isVisible());
     }
 
     // A frame that cannot be left keeps the tree's selection where it was.
