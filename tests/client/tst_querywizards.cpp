@@ -686,6 +686,21 @@ private slots:
         wizard.finish->editName->setText(QStringLiteral("两个支部的年龄"));
         QTest::qWait(20);
         wizard.grab().save(shots + QStringLiteral("/querywizard-3.png"));
+
+        QueryWizard branches(*m_dm, QStringLiteral("DZB"));
+        branches.resize(860, 600);
+        branches.show();
+        checkScope(branches.TreeViewDZB, {"G05-0002"});
+        QTest::qWait(20);
+        branches.grab().save(shots + QStringLiteral("/branchwizard-1.png"));
+        StatsWizard stats(*m_dm, QStringLiteral("TJZGXZ"));
+        stats.resize(860, 560);
+        stats.show();
+        stats.cBoxGroupFlds->setCurrentIndex(stats.cBoxGroupFlds->findText(QStringLiteral("新增类型")));
+        checkScope(stats.TreeView1, {});
+        fillGrid(stats.gridCondition, {"性别|=|'女'|"});
+        QTest::qWait(20);
+        stats.grab().save(shots + QStringLiteral("/statswizard-1.png"));
     }
 };
 
