@@ -2,7 +2,6 @@
 
 #include "data/datamodule.h"
 #include "data/services.h"
-#include "frames/dlgcodevalue.h"
 #include "wizardparts.h"
 
 #include <QAction>
@@ -10,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QToolBar>
@@ -42,11 +40,7 @@ QueryWizard::QueryWizard(TDM& dm, const QString& type, QWidget* parent)
     fields = new FieldLists(isBranchWizard() ? QStringLiteral("党总支、党支部和个人信息字段")
                                              : QStringLiteral("数据表字段"),
                             this);
-    gridCondition = newConditionGrid(this);
-    gridCondition->pickValue = [this]() -> QString {
-        TDlgCodeValue dialog(m_dm, this);
-        return dialog.exec() == QDialog::Accepted ? dialog.CodeValue : QString();
-    };
+    gridCondition = newConditionGrid(dm, this);
     gridOrder = newOrderGrid(this);
     finish = new FinishPage(QStringLiteral("完成查询"), QStringLiteral("完成查询并返回"),
                             QStringLiteral("查询模版"), QStringLiteral("最终SQL查询语句"), this);
@@ -80,22 +74,7 @@ QueryWizard::QueryWizard(TDM& dm, const QString& type, QWidget* parent)
 }
 
 QWidget* QueryWizard::page(const QString& caption, QWidget* content, const QList<QAction*>& buttons) {
-    auto* w = new QWidget(pages);
-    auto* group = new QGroupBox(caption, w);
-    (new QVBoxLayout(group))->addWidget(content);
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    for (QAction* a : buttons) {
-        auto* b = new QPushButton(a->text(), w);
-        b->setObjectName(QStringLiteral("btn") + a->text());
-        connect(b, &QPushButton::clicked, a, &QAction::trigger);
-        connect(a, &QAction::enabledChanged, b, &QPushButton::setEnabled);
-        row->addWidget(b);
-    }
-    auto* layout = new QVBoxLayout(w);
-    layout->addWidget(group, 1);
-    layout->addLayout(row);
-    return w;
+    return wizardPage(pages, caption, content, buttons);
 }
 
 QWidget* QueryWizard::scopePage() {
@@ -229,13 +208,7 @@ void QueryWizard::assemble() {
 }
 
 void QueryWizard::save() {
-    const Template t{finish->memoSQL->toPlainText(), finish->memoComment->toPlainText()};
-    if (saveTemplate(m_dm, m_type, finish->editName->text(), t)) {
-        accept();
-        return;
-    }
-    // The work stays; an empty name is where the user goes on.
-    if (finish->editName->text().trimmed().isEmpty()) finish->editName->setFocus();
+    if (finish->save(m_dm, m_type)) accept();
 }
 
 } // namespace corvexa::client::query

@@ -2,7 +2,6 @@
 
 #include "data/datamodule.h"
 #include "data/services.h"
-#include "frames/dlgcodevalue.h"
 #include "wizardparts.h"
 
 #include <QAction>
@@ -12,34 +11,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 namespace corvexa::client::query {
-
-namespace {
-
-QWidget* pageWith(QWidget* parent, const QString& caption, QWidget* content, const QList<QAction*>& buttons) {
-    auto* w = new QWidget(parent);
-    auto* group = new QGroupBox(caption, w);
-    (new QVBoxLayout(group))->addWidget(content);
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    for (QAction* a : buttons) {
-        auto* b = new QPushButton(a->text(), w);
-        QObject::connect(b, &QPushButton::clicked, a, &QAction::trigger);
-        row->addWidget(b);
-    }
-    auto* layout = new QVBoxLayout(w);
-    layout->addWidget(group, 1);
-    layout->addLayout(row);
-    return w;
-}
-
-} // namespace
 
 StatsWizard::StatsWizard(TDM& dm, const QString& type, QWidget* parent)
     : QDialog(parent), m_dm(dm), m_type(type),
@@ -57,19 +34,15 @@ StatsWizard::StatsWizard(TDM& dm, const QString& type, QWidget* parent)
     cBoxGroupFlds = new QComboBox(this);
     cBoxGroupFlds->setObjectName(QStringLiteral("cBoxGroupFlds"));
     cBoxGroupFlds->setEditable(false);
-    gridCondition = newConditionGrid(this);
+    gridCondition = newConditionGrid(dm, this);
     gridCondition->keepsLastRow = true;
-    gridCondition->pickValue = [this]() -> QString {
-        TDlgCodeValue dialog(m_dm, this);
-        return dialog.exec() == QDialog::Accepted ? dialog.CodeValue : QString();
-    };
     finish = new FinishPage(QStringLiteral("保存模版"), QStringLiteral("保存对模版的修改"),
                             QStringLiteral("统计模版"), QStringLiteral("最终SQL语句"), this);
     act3_SaveTemp = finish->actSave;
 
     pages = new QStackedWidget(this);
     pages->addWidget(firstPage());
-    pages->addWidget(pageWith(pages, QStringLiteral("第二步：完成"), finish, {act3_Prior, actQuit}));
+    pages->addWidget(wizardPage(pages, QStringLiteral("第二步：完成"), finish, {act3_Prior, actQuit}));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 8);
     layout->addWidget(banner(QStringLiteral("statistics"),
@@ -103,7 +76,7 @@ QWidget* StatsWizard::firstPage() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(isSecretaryWizard() ? secretaryGroup() : scopeGroup(), 2);
     layout->addLayout(right, 3);
-    return pageWith(pages, QStringLiteral("第一步：设置查询范围与统计字段"), content, {act2_Next, actQuit});
+    return wizardPage(pages, QStringLiteral("第一步：设置查询范围与统计字段"), content, {act2_Next, actQuit});
 }
 
 QWidget* StatsWizard::scopeGroup() {
@@ -191,12 +164,7 @@ void StatsWizard::assemble() {
 }
 
 void StatsWizard::save() {
-    const Template t{finish->memoSQL->toPlainText(), finish->memoComment->toPlainText()};
-    if (saveTemplate(m_dm, m_type, finish->editName->text(), t)) {
-        accept();
-        return;
-    }
-    if (finish->editName->text().trimmed().isEmpty()) finish->editName->setFocus();
+    if (finish->save(m_dm, m_type)) accept();
 }
 
 } // namespace corvexa::client::query

@@ -6,6 +6,7 @@
 #include "data/services.h"
 #include "data/widgethelpers.h"
 #include "frames/appicons.h"
+#include "frames/dlgcodevalue.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -424,7 +426,7 @@ bool RowGrid::focusNextPrevChild(bool next) {
     return QTableWidget::focusNextPrevChild(next);
 }
 
-RowGrid* newConditionGrid(QWidget* parent) {
+RowGrid* newConditionGrid(TDM& dm, QWidget* parent) {
     auto* grid = new RowGrid(
         {{QStringLiteral("字段"), RowGrid::Cell::FreeList, {}, QStringLiteral("0"), 110},
          {QStringLiteral("条件"),
@@ -441,6 +443,10 @@ RowGrid* newConditionGrid(QWidget* parent) {
           80}},
         parent);
     grid->setObjectName(QStringLiteral("gridCondition"));
+    grid->pickValue = [&dm, grid]() -> QString {
+        TDlgCodeValue dialog(dm, grid->window());
+        return dialog.exec() == QDialog::Accepted ? dialog.CodeValue : QString();
+    };
     return grid;
 }
 
@@ -511,6 +517,32 @@ FinishPage::FinishPage(const QString& saveCaption, const QString& saveHint, cons
 void FinishPage::display(const Template& t) {
     memoSQL->setPlainText(t.sql);
     memoComment->setPlainText(t.comment);
+}
+
+bool FinishPage::save(TDM& dm, const QString& type) {
+    if (saveTemplate(dm, type, editName->text(), {memoSQL->toPlainText(), memoComment->toPlainText()}))
+        return true;
+    if (editName->text().trimmed().isEmpty()) editName->setFocus();
+    return false;
+}
+
+QWidget* wizardPage(QWidget* parent, const QString& caption, QWidget* content,
+                    const QList<QAction*>& buttons) {
+    auto* page = new QWidget(parent);
+    auto* group = new QGroupBox(caption, page);
+    (new QVBoxLayout(group))->addWidget(content);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    for (QAction* a : buttons) {
+        auto* b = new QPushButton(a->text(), page);
+        QObject::connect(b, &QPushButton::clicked, a, &QAction::trigger);
+        QObject::connect(a, &QAction::enabledChanged, b, &QPushButton::setEnabled);
+        row->addWidget(b);
+    }
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(group, 1);
+    layout->addLayout(row);
+    return page;
 }
 
 QWidget* banner(const QString& icon, const QString& title, QWidget* parent) {

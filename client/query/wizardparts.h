@@ -127,7 +127,8 @@ private:
     friend class RowGridDelegate;
 };
 
-RowGrid* newConditionGrid(QWidget* parent);
+// The condition grid; its value button opens the code-value picker.
+RowGrid* newConditionGrid(TDM& dm, QWidget* parent);
 RowGrid* newOrderGrid(QWidget* parent);
 // A toolbar of 添加行, 插入行, 删除行 acting on the grid.
 QToolBar* rowActions(RowGrid* grid, Qt::Orientation orientation, QWidget* parent);
@@ -143,7 +144,15 @@ public:
     QPlainTextEdit* memoComment;
     QPlainTextEdit* memoSQL;
     void display(const Template& t);
+    // Stores what the page shows as a template of the type; a refusal is
+    // shown, the work stays, and a missing name gets the cursor. True when stored.
+    bool save(TDM& dm, const QString& type);
 };
+
+// A wizard page: the content in a group with the step's caption, and a row of
+// buttons for the actions (following their enabled state).
+QWidget* wizardPage(QWidget* parent, const QString& caption, QWidget* content,
+                    const QList<QAction*>& buttons);
 
 // A banner across the top of a wizard: picture and title.
 QWidget* banner(const QString& icon, const QString& title, QWidget* parent);
