@@ -32,7 +32,6 @@ void fnGetDate(sqlite3_context* ctx, int, sqlite3_value**) {
     sqlite3_result_text(ctx, text.constData(), int(text.size()), SQLITE_TRANSIENT);
 }
 
-// Text that stands for a date: any of the accepted date forms, else NULL.
 // Text read as a number (sql::readNumberText), else NULL; numbers stay.
 void fnNumber(sqlite3_context* ctx, int, sqlite3_value** argv) {
     switch (sqlite3_value_type(argv[0])) {
@@ -53,6 +52,7 @@ void fnNumber(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_null(ctx);
 }
 
+// Text that stands for a date: any of the accepted date forms, else NULL.
 void fnDateText(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
         sqlite3_result_null(ctx);
