@@ -1,12 +1,12 @@
 #pragma once
 // The pieces every query and statistics wizard is made of: the two field
-// lists, the branch scope tree, the condition and ordering grids with their
-// row actions, the last page with the template's name, comment and
-// statement, the banner and the saving of a template.
+// lists, the branch scope tree, the last page with the template's name,
+// comment and statement, the page frame, the banner and the saving of a
+// template. The condition and ordering grids are in rowgrid.h.
+#include "rowgrid.h"
 #include "templatesql.h"
 
 #include <QListWidget>
-#include <QTableWidget>
 #include <QTreeWidget>
 #include <QWidget>
 
@@ -83,55 +83,6 @@ public:
     static QString nodeId(const QTreeWidgetItem* item);
     static int nodeType(const QTreeWidgetItem* item);
 };
-
-// A grid of condition or ordering rows, starting with one empty row. Each
-// column is a free drop-down, a fixed drop-down or a value with a button.
-class RowGrid : public QTableWidget {
-    Q_OBJECT
-public:
-    enum class Cell { FreeList, FixedList, Value };
-    struct Column {
-        QString caption;
-        Cell cell;
-        QStringList items;
-        QString alignment; // "0" left, "1" centre
-        int width;
-    };
-    RowGrid(const QList<Column>& columns, QWidget* parent = nullptr);
-    void setItems(int column, const QStringList& items);
-    QStringList items(int column) const { return m_columns[column].items; }
-    QString cellText(int row, int column) const;
-    void setCellText(int row, int column, const QString& text);
-
-    void appendRow();
-    void insertRow();
-    // The cursor row goes; the only row is emptied instead, unless keepLast.
-    void deleteRow();
-    bool keepsLastRow = false; // statistics: with one row nothing happens
-
-    // What is being typed in a cell goes into the cell.
-    void commitEditing();
-
-    QList<ConditionRow> conditions() const;
-    QList<OrderRow> ordering() const;
-
-    // What the value cell's button does (the code-value picker).
-    std::function<QString()> pickValue;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    bool focusNextPrevChild(bool next) override;
-
-private:
-    QList<Column> m_columns;
-    friend class RowGridDelegate;
-};
-
-// The condition grid; its value button opens the code-value picker.
-RowGrid* newConditionGrid(TDM& dm, QWidget* parent);
-RowGrid* newOrderGrid(QWidget* parent);
-// A toolbar of 添加行, 插入行, 删除行 acting on the grid.
-QToolBar* rowActions(RowGrid* grid, Qt::Orientation orientation, QWidget* parent);
 
 // The last page: name, comment and the read-only statement.
 class FinishPage : public QWidget {
