@@ -5,6 +5,7 @@
 // first. Data-changing statements run inside a transaction that is rolled back,
 // so every case sees the same fixture.
 #include "db/sqlitedatabase.h"
+#include "querytemplates.h"
 #include "scratchdatabase.h"
 #include "sql/schema.h"
 #include "sql/translator.h"
@@ -779,6 +780,38 @@ private slots:
              "SELECT A.Sex AS 性别, Count(A.Sex) AS 人数 FROM Stud_DYInfo A, DZB_XS C  WHERE "
              "A.DY_ID=*C.ZB_ShuJiID AND C.DZZ_ID='05' GROUP BY A.Sex ORDER BY A.Sex",
              "", "NULL,0|男,1"},
+            // A text literal meeting a number is read as a number; a number
+            // meeting a text column compares with the values that are numbers.
+            {"text literal against age",
+             "Select A.Name from Stud_DYInfo A where Year(GetDate())-Year(A.ChuShengRQ) > '25'", "",
+             "~张三|赵 六|刘八"},
+            {"text literal against whole number", "Select Count(*) as N from DZZ_Ver where 2 < '10'", "",
+             "2"},
+            {"text literal with blanks and sign", "Select Count(*) as N from DZZ_Ver where -3 = ' -3.0 '", "",
+             "2"},
+            {"number against text column", "Select DY_ID from Stud_DYInfo where NianJi = 2022", "",
+             "~X05-000001|X05-000002|X06-000001"},
+            {"number against text column ordered", "Select DY_ID from Stud_DYInfo where NianJi >= 2023.5", "",
+             "~X05-000005"},
+            {"number against text that is no number", "Select Count(*) as N from Stud_DYInfo where Name > 5",
+             "", "0"},
+            {"number in list of text", "Select DY_ID from Stud_DYInfo where NianJi In (2021, '2024')", "",
+             "~X05-000005|X05-000007"},
+            {"text column against text literal stays text",
+             "Select DY_ID from Stud_DYInfo where NianJi = '2022' and DY_ID like 'X05%'", "",
+             "~X05-000001|X05-000002"},
+            // Relations and operators typed in the wizards' condition grid.
+            {"and not",
+             "Select Name from Staff_DYInfo where (Sex = '女') And Not(XueLi = '本科') order by Name", "",
+             "Anna Li"},
+            {"or not",
+             "Select DY_ID from Staff_DYInfo where (Sex = '男') Or Not(ZhiYeZK = '在职') order by DY_ID", "",
+             "Z05-000001|Z05-000004|Z05-000005"},
+            {"like typed", "Select DY_ID from Staff_DYInfo where (Name Like '%五%') ", "", "Z05-000006"},
+            {"in typed", "Select DY_ID from Staff_DYInfo where (XueLi In ('硕士','MBA')) ", "",
+             "~Z05-000001|Z05-000003"},
+            {"is typed", "Select DY_ID from Staff_DYInfo where (GongZuoRQ Is NULL) ", "", "Z05-000004"},
+            {"is not typed", "Select Count(*) as N from Staff_DYInfo where (LiuChuRQ Is Not NULL) ", "", "1"},
             // Select without FROM.
             {"current year", "Select Year(GetDate()) as Y", "", "2026"},
             {"current time", "Select GetDate() as Now", "", "2026-06-15 10:00:00"},
@@ -789,6 +822,19 @@ private slots:
         QFETCH(QString, check);
         QFETCH(QString, expected);
         verifyCase(statement, check, expected);
+    }
+
+    // ---- the statements the query and statistics wizards write ------------
+    void templateStatements_data() {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("expected");
+        for (const test::TemplateStatement& t : test::templateStatements())
+            QTest::newRow(t.name) << QString::fromUtf8(t.sql) << QString::fromUtf8(t.rows);
+    }
+    void templateStatements() {
+        QFETCH(QString, statement);
+        QFETCH(QString, expected);
+        verifyCase(statement, QString(), expected);
     }
 
     // ---- the member data checks, generated from their templates -----------
@@ -1157,6 +1203,13 @@ private slots:
                               "B.DZZ_ID=D.DZZ_ID  AND D.DZZ_ID='05'  AND ((C.ZB_Name = '第一支部') And) ")
             << QStringLiteral("And)");
         QTest::newRow("cut short") << QStringLiteral("Select * from Stud_DYInfo where") << QString();
+        QTest::newRow("text that is no number against a number")
+            << QStringLiteral("Select Name from Stud_DYInfo where Year(GetDate())-Year(ChuShengRQ) > 'abc'")
+            << QStringLiteral("'abc'");
+        QTest::newRow("empty text against a number")
+            << QStringLiteral("Select Name from Stud_DYInfo where isLiuDong = ''") << QStringLiteral("''");
+        QTest::newRow("number text against a number in a list")
+            << QStringLiteral("Select Name from Stud_DYInfo where 1 In (2, 'x')") << QStringLiteral("'x'");
     }
     void refused() {
         QFETCH(QString, text);

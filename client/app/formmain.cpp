@@ -21,6 +21,7 @@
 #include "org/frameorg.h"
 #include "org/orgpopulation.h"
 #include "org/orgtransfer.h"
+#include "query/templateframe.h"
 #include "splash.h"
 
 #include <QApplication>
@@ -198,6 +199,10 @@ TFormMain::TFormMain(TDM& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm) {
     }
     registerFrame(61, [this](QWidget* parent) { return new TFrameLD(m_dm, studentMobiles(), parent); });
     registerFrame(62, [this](QWidget* parent) { return new TFrameLD(m_dm, staffMobiles(), parent); });
+    registerFrame(31,
+                  [this](QWidget* parent) { return new TFrameTemplates(m_dm, queryFrameKind(), parent); });
+    registerFrame(41,
+                  [this](QWidget* parent) { return new TFrameTemplates(m_dm, statsFrameKind(), parent); });
 
     m_keepAlive = new QTimer(this);
     m_keepAlive->setInterval(60000);

@@ -34,6 +34,26 @@ void fnGetDate(sqlite3_context* ctx, int, sqlite3_value**) {
     sqlite3_result_text(ctx, text.constData(), int(text.size()), SQLITE_TRANSIENT);
 }
 
+// Text read as a number (sql::readNumberText), else NULL; numbers stay.
+void fnNumber(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        sqlite3_result_double(ctx, sqlite3_value_double(argv[0]));
+        return;
+    case SQLITE_TEXT: {
+        double v = 0;
+        const QString text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
+                                               sqlite3_value_bytes(argv[0]));
+        if (sql::readNumberText(text, &v)) return sqlite3_result_double(ctx, v);
+        break;
+    }
+    default:
+        break;
+    }
+    sqlite3_result_null(ctx);
+}
+
 // Text that stands for a date: any of the accepted date forms, else NULL.
 void fnDateText(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
@@ -188,6 +208,8 @@ bool SqliteDatabase::open(const QString& path, QString* error) {
                                nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(m_db, "cx_datetext", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                fnDateText, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(m_db, "cx_number", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fnNumber,
+                               nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(m_db, "cx_getdate", 0, SQLITE_UTF8, static_cast<Database*>(this), fnGetDate,
                                nullptr, nullptr, nullptr);
     using Function = void (*)(sqlite3_context*, int, sqlite3_value**);

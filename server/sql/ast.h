@@ -75,6 +75,7 @@ struct Expr {
     bool aggregate = false;                   // Function: Count, Max, Min, Sum, Avg
     DateCoercion coerce = DateCoercion::None; // how this operand becomes a date
     QDateTime dateValue;                      // the parsed date of a coerced literal
+    bool numberFromText = false;              // a text operand compared with a number
 
     Expr(ExprKind k, int p) : kind(k), pos(p) {}
     ~Expr();

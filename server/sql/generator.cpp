@@ -213,6 +213,7 @@ QString Generator::select(const Select& s) {
 }
 
 QString Generator::operand(const Expr& e) {
+    if (e.numberFromText) return numberFromText(expr(e));
     if (e.coerce == DateCoercion::None) return expr(e);
     if (e.kind == ExprKind::Literal && e.dateValue.isValid()) return dateLiteral(e.dateValue);
     QString inner = expr(e);
@@ -358,6 +359,10 @@ QString SqliteGenerator::dateFromDays(const QString& days, bool fromDayNumberEpo
 
 QString SqliteGenerator::dateFromText(const QString& text) const {
     return QStringLiteral("cx_datetext(%1)").arg(text);
+}
+
+QString SqliteGenerator::numberFromText(const QString& text) const {
+    return QStringLiteral("cx_number(%1)").arg(text);
 }
 
 QString SqliteGenerator::dateDiffAsDate(const QString& a, const QString& b) const {

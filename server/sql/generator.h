@@ -26,6 +26,8 @@ protected:
     virtual QString datePart(const char* part, const QString& date) const = 0; // "year", "month", "day"
     virtual QString dateFromDays(const QString& days, bool fromDayNumberEpoch) const = 0;
     virtual QString dateFromText(const QString& text) const = 0;
+    // Text read as a number by readNumberText's rule; NULL when it is none.
+    virtual QString numberFromText(const QString& text) const = 0;
     virtual QString dateDiffAsDate(const QString& a, const QString& b) const = 0;
     virtual QString dateAddDays(const QString& date, const QString& days, bool subtract) const = 0;
     virtual QString textCompare(const QString& left, const QString& op, const QString& right) const = 0;
@@ -71,6 +73,7 @@ protected:
     QString datePart(const char* part, const QString& date) const override;
     QString dateFromDays(const QString& days, bool fromDayNumberEpoch) const override;
     QString dateFromText(const QString& text) const override;
+    QString numberFromText(const QString& text) const override;
     QString dateDiffAsDate(const QString& a, const QString& b) const override;
     QString dateAddDays(const QString& date, const QString& days, bool subtract) const override;
     QString textCompare(const QString& left, const QString& op, const QString& right) const override;
@@ -100,6 +103,7 @@ protected:
     QString datePart(const char* part, const QString& date) const override;
     QString dateFromDays(const QString& days, bool fromDayNumberEpoch) const override;
     QString dateFromText(const QString& text) const override;
+    QString numberFromText(const QString& text) const override;
     QString dateDiffAsDate(const QString& a, const QString& b) const override;
     QString dateAddDays(const QString& date, const QString& days, bool subtract) const override;
     QString textCompare(const QString& left, const QString& op, const QString& right) const override;

@@ -64,6 +64,12 @@ QString PgGenerator::dateFromText(const QString& text) const {
     return QStringLiteral("cx_datetext(%1)").arg(text);
 }
 
+QString PgGenerator::numberFromText(const QString& text) const {
+    return QStringLiteral("(CASE WHEN (%1) ~ '^\\s*[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)\\s*$' THEN "
+                          "CAST(btrim(%1, E' \\t\\r\\n') AS double precision) END)")
+        .arg(text);
+}
+
 // A date minus a date is the difference counted from 1900-01-01, so that
 // Year() of it minus 1900 gives whole years.
 QString PgGenerator::dateDiffAsDate(const QString& a, const QString& b) const {

@@ -236,12 +236,49 @@ private:
         return e.kind == ExprKind::Column && e.type == SqlType::DateTime;
     }
 
-    // Two operands that are compared: a date on one side makes the other a date.
+    // Text compared with a number is read as a number: a literal here, where
+    // one that is no number is refused; any other text per row, where text
+    // that is no number compares as no value. The two engines would otherwise
+    // disagree (SQLite orders every number before every text, PostgreSQL
+    // refuses the comparison).
+    void coerceToNumber(Expr& operand) {
+        if (operand.kind == ExprKind::Literal && operand.literal == LiteralKind::Text) {
+            double v = 0;
+            if (!readNumberText(operand.text, &v))
+                fail(QStringLiteral("'%1' 不是数值，不能与数值比较").arg(operand.text.left(40)), operand.pos);
+            bool whole = false;
+            const qint64 n = operand.text.contains(u'.') ? 0 : operand.text.trimmed().toLongLong(&whole);
+            operand.literal = whole ? LiteralKind::Integer : LiteralKind::Float;
+            operand.intValue = n;
+            operand.floatValue = v;
+            operand.type = whole ? SqlType::Integer : SqlType::Float;
+            return;
+        }
+        operand.numberFromText = true;
+        operand.type = SqlType::Float;
+    }
+
+    static bool isNumberLike(SqlType t) { return isNumeric(t) || t == SqlType::Boolean; }
+
+    // Two operands that are compared: a date on one side makes the other a
+    // date; a number on one side makes text on the other a number.
     void unifyForComparison(Expr& a, Expr& b) {
         if (a.type == SqlType::DateTime && b.type != SqlType::DateTime)
             coerceToDate(b, isDateColumn(a));
         else if (b.type == SqlType::DateTime && a.type != SqlType::DateTime)
             coerceToDate(a, isDateColumn(b));
+        else if (isNumberLike(a.type) && b.type == SqlType::Text)
+            coerceToNumber(b);
+        else if (isNumberLike(b.type) && a.type == SqlType::Text)
+            coerceToNumber(a);
+    }
+
+    // A value against several (In, Between): once one of them made the value a
+    // number, the ones before it become numbers too.
+    void unifyAll(Expr& value, const std::vector<ExprPtr>& others, size_t from) {
+        for (int pass = 0; pass < 2; ++pass)
+            for (size_t i = from; i < others.size(); ++i)
+                unifyForComparison(value, *others[i]);
     }
 
     void checkFits(const ColumnDef& col, const TableDef& table, const Expr& value) {
@@ -325,8 +362,7 @@ private:
         case ExprKind::InList:
             for (auto& a : e.args)
                 expr(*a);
-            for (size_t i = 1; i < e.args.size(); ++i)
-                unifyForComparison(*e.args[0], *e.args[i]);
+            unifyAll(*e.args[0], e.args, 1);
             e.type = SqlType::Boolean;
             return;
         case ExprKind::InSelect: {
@@ -342,8 +378,7 @@ private:
         case ExprKind::Between:
             for (auto& a : e.args)
                 expr(*a);
-            unifyForComparison(*e.args[0], *e.args[1]);
-            unifyForComparison(*e.args[0], *e.args[2]);
+            unifyAll(*e.args[0], e.args, 1);
             e.type = SqlType::Boolean;
             return;
         case ExprKind::Like:

@@ -303,6 +303,34 @@ SqlType sqlTypeOf(ColumnType type) {
     return SqlType::Unknown;
 }
 
+bool readNumberText(const QString& text, double* value) {
+    // Blanks are the ASCII ones, as PostgreSQL's \s reads them.
+    auto blank = [](QChar c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
+    qsizetype start = 0, end = text.size();
+    while (start < end && blank(text[start]))
+        ++start;
+    while (end > start && blank(text[end - 1]))
+        --end;
+    const QString t = text.mid(start, end - start);
+    int i = 0;
+    if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) ++i;
+    int digits = 0;
+    int points = 0;
+    for (; i < t.size(); ++i) {
+        if (t[i] >= u'0' && t[i] <= u'9')
+            ++digits;
+        else if (t[i] == u'.' && ++points == 1)
+            continue;
+        else
+            return false;
+    }
+    if (digits == 0) return false;
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (ok && value) *value = v;
+    return ok;
+}
+
 QString typeName(SqlType type) {
     switch (type) {
     case SqlType::Unknown:

@@ -12,6 +12,11 @@ enum class ColumnType { Text, Memo, SmallInt, Integer, Serial, Decimal, Float, B
 SqlType sqlTypeOf(ColumnType type);
 QString typeName(SqlType type);
 
+// Text that stands for a number: blanks around an optional sign and digits
+// with at most one decimal point. Both engines read compared text by this
+// rule, so a number typed between quotes means the same everywhere.
+bool readNumberText(const QString& text, double* value);
+
 // A translation or execution failure with the place in the statement text.
 struct SqlError {
     QString message;

@@ -14,6 +14,7 @@
 #include "members/memberframe.h"
 #include "org/branchtree.h"
 #include "transfer/framegraduates.h"
+#include "query/templateframe.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -198,6 +199,10 @@ private slots:
     void frameSwitching() {
         auto dm = startedModule(QStringLiteral("admin"));
         TFormMain window(*dm);
+        // A frame that records how it is driven stands in for the query frame.
+        window.registerFrame(31, [](QWidget* parent) {
+            return new TFramePlaceholder(31, QStringLiteral("数据查询"), parent);
+        });
         window.show();
         window.action("actView_SQL")->trigger();
         window.action("actSQL_XS")->trigger();
@@ -263,6 +268,30 @@ private slots:
         QCOMPARE(tree->topLevelItem(0)->childCount(), 0);
         QCOMPARE(tree->currentItem(), tree->topLevelItem(0));
         QCOMPARE(window.currentFrame(), all);
+    }
+
+    // The query and statistics entries show the template frames with their kind.
+    void templateFrames() {
+        auto dm = startedModule(QStringLiteral("admin"));
+        TFormMain window(*dm);
+        window.show();
+        window.action("actView_SQL")->trigger();
+        window.action("actSQL_ZGXZ")->trigger();
+        auto* query = qobject_cast<TFrameTemplates*>(window.currentFrame());
+        QVERIFY(query);
+        QCOMPARE(query->tag(), 31);
+        QCOMPARE(query->FrameKind, QStringLiteral("ZGXZ"));
+        QCOMPARE(query->title(), QStringLiteral("职工新增党员查询"));
+        window.action("actView_TongJi")->trigger();
+        window.action("actTJ_DZB")->trigger();
+        auto* stats = qobject_cast<TFrameTemplates*>(window.currentFrame());
+        QVERIFY(stats && stats != query);
+        QCOMPARE(stats->tag(), 41);
+        QCOMPARE(stats->FrameKind, QStringLiteral("TJDZB"));
+        QCOMPARE(stats->title(), QStringLiteral("党支部书记统计"));
+        QVERIFY(window.PanelWork()->isVisible());
+        stats->actClose->trigger();
+        QVERIFY(!window.PanelWork()->isVisible());
     }
 
     // A frame that cannot be left keeps the tree's selection where it was.
