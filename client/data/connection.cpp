@@ -60,6 +60,7 @@ void ServerConnection::reconnect() {
                               kChangesKept);
     }
     const QString user = m_user, password = m_password;
+    m_reconnecting = true;
     try {
         connectTo(m_host);
         if (login(user, password) != LoginResult::Ok) {
@@ -68,12 +69,14 @@ void ServerConnection::reconnect() {
         }
         if (m_curUser) SetCurUser(*m_curUser);
     } catch (const ConnectionError& e) {
+        m_reconnecting = false;
         m_client.disconnect();
         m_user = user;
         m_password = password;
         m_lossReported = true;
         throw ConnectionError(stillLost(e.message().section(u'\n', 0, 0)));
     }
+    m_reconnecting = false;
     m_lossReported = false;
 }
 
@@ -86,6 +89,7 @@ wire::Message ServerConnection::request(const QString& kind, const QCborMap& bod
     if (m_client.lostConnection()) {
         // The server ends the transaction of a connection that is gone.
         m_inTransaction = false;
+        if (m_reconnecting) throw ConnectionError(text); // said by reconnect()
         const bool told = std::exchange(m_lossReported, true);
         throw ConnectionError(told ? stillLost(text)
                                    : QStringLiteral("与服务器的连接已断开：%1").arg(text) + kChangesKept);

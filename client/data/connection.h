@@ -65,6 +65,7 @@ private:
     QString m_user, m_password;      // of the last good login; empty before one
     std::optional<qint32> m_curUser; // as last set
     bool m_inTransaction = false;
+    bool m_reconnecting = false;
     bool m_lossReported = false; // the user was told; later failures say only that it is still lost
 };
 

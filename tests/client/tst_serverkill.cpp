@@ -120,7 +120,8 @@ class TestServerKill : public QObject {
                 return false;
             }
             m_messages.script({MessageAnswer::Yes}); // the branch delete's question
-            operation(*dm);
+            // As the program's event handling does: what no operation caught is shown.
+            runAction([&] { operation(*dm); });
         }
         bool lost = false;
         for (const auto& shown : m_messages.shown())
@@ -197,11 +198,11 @@ private slots:
 
     void toProbationary() {
         QVERIFY(m_server.exec(QStringLiteral("Insert into Stud_DYInfo (DY_ID,Name,DangYuanLX,ZYS_No) VALUES "
-                                             "('X01-KIL001','候选甲','预审','ZYS-1')")));
+                                             "('X01-900001','候选甲','预审','ZYS-1')")));
         const QString branch =
             m_server.scalar(QStringLiteral("Select Min(ZB_ID) from DZB_XS where DZZ_ID='01'"));
         QVERIFY(m_server.exec(QStringLiteral("Insert into Stud_YuSen (DY_ID,DZZ_ID,DZB_ID,YuSenRQ) VALUES "
-                                             "('X01-KIL001','01','%1','2026-06-01')")
+                                             "('X01-900001','01','%1','2026-06-01')")
                                   .arg(branch)));
         survivesKills([](TDM& dm) {
             auto f = testing::memberFrameOn(dm, false, 0);
@@ -210,7 +211,7 @@ private slots:
                 okAfter([](QDialog& d) { static_cast<TDlgYuBei&>(d).edtRuDang->setDate(QDate(2026, 7, 1)); });
             frame.FrameShow();
             QTreeWidget* list = frame.list(PreReview);
-            const int row = rowOf(list, QStringLiteral("X01-KIL001"));
+            const int row = rowOf(list, QStringLiteral("X01-900001"));
             if (row < 0) return;
             select(list, row);
             frame.operations().toProbationary();
@@ -254,7 +255,7 @@ private slots:
             "Insert into DZB_XS (ZB_ID,DZZ_ID,ZB_Index,ZB_Name) VALUES ('S01-0098','01',0,'待删支部')")));
         QVERIFY(
             m_server.exec(QStringLiteral("Insert into Stud_XinZen (DY_ID,DZZ_ID,DZB_ID,XinZenRQ,XinZenLX) "
-                                         "VALUES ('X01-KIL002','01','S01-0098','2026-03-01','试验')")));
+                                         "VALUES ('X01-900002','01','S01-0098','2026-03-01','试验')")));
         survivesKills([](TDM& dm) {
             BranchTreeWidget widget(kStudentBranches.dragTag);
             TBranchTree branches(dm, &widget, kStudentBranches);
