@@ -17,6 +17,7 @@
 #include "org/branchtree.h"
 #include "sql/schema.h"
 #include "transfer/dlgjiansaody.h"
+#include "transfer/framemobile.h"
 
 #include <QComboBox>
 #include <QtTest>
@@ -264,6 +265,21 @@ private slots:
             for (int i = 0; i < root->childCount(); ++i)
                 if (nodeOf(root->child(i)).NodeID == u"S01-0098") widget.setCurrentItem(root->child(i));
             branches.deleteBranch();
+        });
+    }
+
+    // A mobile member decreased: his journal row, his roster row gone, his
+    // record no longer mobile; three statements that stand or fall together.
+    void decreaseMobileMember() {
+        survivesKills([](TDM& dm) {
+            TFrameLD frame(dm, studentMobiles());
+            frame.FrameInit();
+            frame.grid()->setCurrentIndex(frame.grid()->model()->index(0, 0));
+            frame.execDialog = [](QDialog& dialog) {
+                static_cast<TDlgJianSaoDY&>(dialog).cmbType->setCurrentIndex(0);
+                return int(QDialog::Accepted);
+            };
+            frame.decrease();
         });
     }
 
