@@ -7,7 +7,7 @@
 // as equal ('abc', 'ABC '), texts are compared the way the dialect compares them.
 //
 // ctest runs a short seeded run. By hand, for a long one:
-//   CORVEXA_DIFF_SECONDS=600 [CORVEXA_DIFF_SEED=n] [CORVEXA_DIFF_DISTINCT=1] tst_differential
+//   QTEST_FUNCTION_TIMEOUT=900000 CORVEXA_DIFF_SECONDS=600 [CORVEXA_DIFF_SEED=n] [CORVEXA_DIFF_DISTINCT=1] tst_differential
 // with CORVEXA_TEST_PG_URL set to a cluster (see scripts/pg-test-cluster.sh).
 #include "scratchdatabase.h"
 #include "sql/schema.h"
