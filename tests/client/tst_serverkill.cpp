@@ -20,6 +20,7 @@
 #include "transfer/framemobile.h"
 
 #include <QComboBox>
+#include <QTableView>
 #include <QtTest>
 #include <functional>
 
