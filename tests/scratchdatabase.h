@@ -34,9 +34,9 @@ inline QString clusterUrl() {
 
 class ScratchDatabase {
 public:
-    // An empty database with the schema.
-    ScratchDatabase() {
-        if (!onPostgres()) {
+    // An empty database with the schema, on the tests' engine unless told.
+    explicit ScratchDatabase(sql::Backend engine = backend()) {
+        if (engine == sql::Backend::SQLite) {
             m_url = QStringLiteral("sqlite:") + m_dir.filePath(QStringLiteral("test.sqlite"));
         } else {
             const QString cluster = clusterUrl();

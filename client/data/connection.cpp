@@ -2,6 +2,8 @@
 
 #include "errors.h"
 
+#include <utility>
+
 namespace corvexa::client {
 
 std::optional<ServerAddress> parseServerAddress(const QString& text) {
@@ -25,6 +27,7 @@ std::optional<ServerAddress> parseServerAddress(const QString& text) {
 void ServerConnection::connectTo(const QString& hostText) {
     const auto address = parseServerAddress(hostText);
     if (!address) throw ConnectionError(QStringLiteral("服务器地址“%1”的端口号不正确").arg(hostText));
+    m_host = hostText;
     if (!m_client.connectTo(address->host, address->port, m_tls))
         throw ConnectionError(QStringLiteral("不能连接到服务器 %1:%2：%3")
                                   .arg(address->host)
@@ -37,16 +40,60 @@ void ServerConnection::connectTo(const QString& hostText) {
 
 void ServerConnection::disconnect() {
     m_client.disconnect();
+    m_user.clear(); // a closed connection is not made again
+}
+
+namespace {
+const QString kChangesKept =
+    QStringLiteral("\n\n没有保存的修改仍然保留，请检查网络，服务器恢复后再操作一次即可重新连接并保存。");
+// After the loss has been reported: the box says it only once.
+QString stillLost(const QString& reason) {
+    return QStringLiteral("仍然没有与服务器的连接（%1）。").arg(reason) + kChangesKept;
+}
+} // namespace
+
+void ServerConnection::reconnect() {
+    if (m_inTransaction) {
+        m_inTransaction = false;
+        m_lossReported = true;
+        throw ConnectionError(QStringLiteral("与服务器的连接已断开，事务没有完成，已经回滚。") +
+                              kChangesKept);
+    }
+    const QString user = m_user, password = m_password;
+    m_reconnecting = true;
+    try {
+        connectTo(m_host);
+        if (login(user, password) != LoginResult::Ok) {
+            m_client.disconnect();
+            throw ConnectionError(QStringLiteral("重新登录服务器没有成功，请重新启动本系统。"));
+        }
+        if (m_curUser) SetCurUser(*m_curUser);
+    } catch (const ConnectionError& e) {
+        m_reconnecting = false;
+        m_client.disconnect();
+        m_user = user;
+        m_password = password;
+        m_lossReported = true;
+        throw ConnectionError(stillLost(e.message().section(u'\n', 0, 0)));
+    }
+    m_reconnecting = false;
+    m_lossReported = false;
 }
 
 wire::Message ServerConnection::request(const QString& kind, const QCborMap& body,
                                         std::optional<wire::RowSet>* rows) {
+    if (!m_client.isConnected() && !m_user.isEmpty() && kind != u"hello" && kind != u"login") reconnect();
     wire::Message answer = rows ? m_client.request(kind, body, *rows) : m_client.request(kind, body);
     if (answer.kind != u"error") return answer;
     const QString text = answer.body.value(QStringLiteral("message")).toString();
-    if (m_client.lostConnection())
-        throw ConnectionError(
-            QStringLiteral("与服务器的连接已断开：%1\n\n请检查网络后重新启动本系统。").arg(text));
+    if (m_client.lostConnection()) {
+        // The server ends the transaction of a connection that is gone.
+        m_inTransaction = false;
+        if (m_reconnecting) throw ConnectionError(text); // said by reconnect()
+        const bool told = std::exchange(m_lossReported, true);
+        throw ConnectionError(told ? stillLost(text)
+                                   : QStringLiteral("与服务器的连接已断开：%1").arg(text) + kChangesKept);
+    }
     throw DataError(text);
 }
 
@@ -59,7 +106,12 @@ LoginResult ServerConnection::login(const QString& user, const QString& password
     const QString result = answer.body.value(QStringLiteral("result")).toString();
     if (userId) *userId = answer.body.value(QStringLiteral("userId")).toInteger(-1);
     if (dzzId) *dzzId = answer.body.value(QStringLiteral("dzzId")).toString();
-    if (result == u"ok") return LoginResult::Ok;
+    if (result == u"ok") {
+        m_user = user;
+        m_password = password;
+        m_lossReported = false;
+        return LoginResult::Ok;
+    }
     if (result == u"wrong-password") return LoginResult::WrongPassword;
     if (result == u"disabled") return LoginResult::Disabled;
     if (result == u"throttled") return LoginResult::Throttled;
@@ -139,14 +191,20 @@ void ServerConnection::call(const QString& method, const QCborValue& arg) {
 
 void ServerConnection::SetCurUser(qint32 userId) {
     call(QStringLiteral("SetCurUser"), QCborValue(qint64(userId)));
+    m_curUser = userId;
 }
 void ServerConnection::BeginTrans() {
     call(QStringLiteral("BeginTrans"));
+    m_inTransaction = true;
 }
 void ServerConnection::CommitTrans() {
+    m_inTransaction = false;
     call(QStringLiteral("CommitTrans"));
 }
 void ServerConnection::RollbackTrans() {
+    // A lost connection took the transaction with it: nothing to connect again for.
+    if (!m_inTransaction && !m_client.isConnected()) return;
+    m_inTransaction = false;
     call(QStringLiteral("RollbackTrans"));
 }
 

@@ -18,6 +18,12 @@ std::optional<ServerAddress> parseServerAddress(const QString& text);
 // server checks nothing for a minute.
 enum class LoginResult { Ok, UnknownUser, WrongPassword, Disabled, Throttled };
 
+// A connection that was lost is made again by the next request after it:
+// connect, log in with the same name and password, set the same current
+// user; so changes kept in the record sets can be sent once the server is
+// back, without restarting the program. Never inside a transaction: the
+// server rolled it back with the old connection, and the rest of its
+// statements must not run without it.
 class ServerConnection : public RecordSource {
 public:
     static constexpr int kDefaultTimeoutMs = 60000;
@@ -59,9 +65,16 @@ private:
     wire::Message request(const QString& kind, const QCborMap& body,
                           std::optional<wire::RowSet>* rows = nullptr);
     void call(const QString& method, const QCborValue& arg = {});
+    void reconnect();
 
     wire::BlockingClient m_client;
     wire::TlsOptions m_tls;
+    QString m_host;                  // as typed at login
+    QString m_user, m_password;      // of the last good login; empty before one
+    std::optional<qint32> m_curUser; // as last set
+    bool m_inTransaction = false;
+    bool m_reconnecting = false;
+    bool m_lossReported = false; // the user was told; later failures say only that it is still lost
 };
 
 } // namespace corvexa::client

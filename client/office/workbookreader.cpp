@@ -222,6 +222,9 @@ private:
     ss::formula_grammar_t grammar_ = ss::formula_grammar_t::xlsx;
 };
 
+// The largest sheet a workbook can have.
+constexpr int kMaxRows = 1048576, kMaxColumns = 16384;
+
 // Cell references such as "B7", "$B$7" or "Sheet1!A1:C3"; the sheet part is not needed.
 class References : public ss::iface::import_reference_resolver {
 public:
@@ -240,6 +243,8 @@ public:
                 row = row * 10 + (c - '0');
             else
                 throw std::invalid_argument("not a cell reference");
+            // Beyond any sheet (and before the numbers overflow): a damaged file.
+            if (column > kMaxColumns || row > kMaxRows) throw std::invalid_argument("not a cell reference");
         }
         if (column < 1 || row < 1) throw std::invalid_argument("not a cell reference");
         out.row = row - 1;
@@ -346,7 +351,7 @@ public:
         for (ss::row_t r = 1; r <= size; ++r)
             cells.insert(key(row + r, col), copy);
     }
-    ss::range_size_t get_sheet_size() const override { return {1048576, 16384}; }
+    ss::range_size_t get_sheet_size() const override { return {kMaxRows, kMaxColumns}; }
 
     // Formats may arrive before the value (ods); join them up.
     void applyPendingFormats() {

@@ -164,6 +164,11 @@ bool Database::rollbackToSavepoint(const QString& name, QString* error) {
            exec(QStringLiteral("RELEASE ") + name, error);
 }
 
+QString databaseFullText(const QString& reason) {
+    return QStringLiteral("数据库的存储空间已满，修改没有保存（%1）。请管理员为数据库腾出空间后再保存。")
+        .arg(reason);
+}
+
 bool isPostgresUrl(const QString& url) {
     return url.startsWith(QLatin1String("postgresql://")) || url.startsWith(QLatin1String("postgres://"));
 }

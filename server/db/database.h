@@ -146,6 +146,10 @@ private:
     std::atomic<bool> m_cancelled{false};
 };
 
+// What a write refused for want of space (a full disk, a database at its
+// size limit) tells the user; reason is the database's own words.
+QString databaseFullText(const QString& reason);
+
 // "sqlite:PATH" or "postgresql://user@host:port/database" (any libpq URI).
 std::unique_ptr<Database> openDatabase(const QString& url, QString* error = nullptr);
 bool isPostgresUrl(const QString& url);

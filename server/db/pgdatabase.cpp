@@ -54,6 +54,9 @@ QString errorOf(const PGresult* res, PGconn* conn) {
             columns.remove(keyFunction).remove(u'"').remove(u')');
             return QStringLiteral("表 %1 中已有 %2 相同的记录").arg(table, columns);
         }
+        // Class 53: disk full, out of memory, too many connections.
+        if (state.startsWith("53"))
+            return databaseFullText(QString::fromUtf8(PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY)));
         if (state == "23502")
             return QStringLiteral("字段 %1.%2 不能为空")
                 .arg(table, QString::fromUtf8(PQresultErrorField(res, PG_DIAG_COLUMN_NAME)));

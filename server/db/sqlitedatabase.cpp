@@ -112,6 +112,7 @@ int checkProgress(void* self) {
 // The database's message, with a width check said the way users read it.
 QString lastError(sqlite3* db) {
     QString message = QString::fromUtf8(sqlite3_errmsg(db));
+    if (sqlite3_errcode(db) == SQLITE_FULL) return databaseFullText(message);
     static const QRegularExpression width(QStringLiteral(R"re(cx_gbklen\("?([A-Za-z0-9_]+)"?\) <= (\d+))re"));
     auto m = width.match(message);
     if (m.hasMatch())
@@ -257,11 +258,52 @@ bool SqliteDatabase::beginTransaction(QString* error) {
     return exec(QStringLiteral("BEGIN IMMEDIATE"), error);
 }
 
+bool SqliteDatabase::transactionLost(bool wasInTransaction, const QString& reason) {
+    if (!wasInTransaction || !sqlite3_get_autocommit(m_db)) return false;
+    m_lostReason = reason;
+    return true;
+}
+
+// While a lost transaction is not ended: true with *result set when the
+// statement is answered here instead of run.
+bool SqliteDatabase::refusedAfterLoss(const QString& sql, QString* error, bool* result) {
+    if (m_lostReason.isEmpty()) return false;
+    const QStringList words = sql.simplified().toUpper().split(u' ');
+    const QString lost =
+        QStringLiteral("数据库已经撤销了整个事务，其后的修改都没有执行：%1").arg(m_lostReason);
+    const bool toSavepoint = words.size() > 2 && words[1] == u"TO";
+    if (words[0] == u"BEGIN") {
+        m_lostReason.clear();
+        return false;
+    }
+    if (words[0] == u"ROLLBACK" && (!toSavepoint || words.last() == m_outerSavepoint.toUpper())) {
+        m_lostReason.clear(); // undone already
+        *result = true;
+        return true;
+    }
+    if ((words[0] == u"COMMIT" || words[0] == u"END") ||
+        (words[0] == u"RELEASE" && words.last() == m_outerSavepoint.toUpper()))
+        m_lostReason.clear();
+    if (error) *error = lost;
+    *result = false;
+    return true;
+}
+
 bool SqliteDatabase::exec(const QString& sql, QString* error) {
+    bool answered = false;
+    if (refusedAfterLoss(sql, error, &answered)) return answered;
+    const bool wasInTransaction = !sqlite3_get_autocommit(m_db);
+    if (!wasInTransaction)
+        m_outerSavepoint = sql.startsWith(QLatin1String("SAVEPOINT "), Qt::CaseInsensitive)
+                               ? sql.mid(10).trimmed()
+                               : QString();
     char* message = nullptr;
     int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {
-        if (error) *error = QString::fromUtf8(message ? message : sqlite3_errstr(rc));
+        QString text = QString::fromUtf8(message ? message : sqlite3_errstr(rc));
+        if ((rc & 0xff) == SQLITE_FULL) text = databaseFullText(text);
+        transactionLost(wasInTransaction, text);
+        if (error) *error = text;
         sqlite3_free(message);
         return false;
     }
@@ -346,6 +388,7 @@ template <typename ReadRow>
 QueryResult SqliteDatabase::step(sqlite3_stmt* stmt, const sql::Translation& t, ReadRow readRow) {
     QueryResult result;
     result.columns = t.columns;
+    const bool wasInTransaction = !sqlite3_get_autocommit(m_db);
     RunningStatement running(*this);
     // Only this statement is timed: exec()'s commits and schema statements are not.
     m_deadline = m_timeoutMs > 0 ? std::chrono::steady_clock::now() + std::chrono::milliseconds(m_timeoutMs)
@@ -362,6 +405,7 @@ QueryResult SqliteDatabase::step(sqlite3_stmt* stmt, const sql::Translation& t, 
         result.stopped = rc == SQLITE_INTERRUPT;
         result.error = result.stopped ? stoppedMessage() : lastError(m_db);
         sqlite3_reset(stmt);
+        transactionLost(wasInTransaction, result.error);
         return result;
     }
     result.changes = t.isQuery ? 0 : sqlite3_changes64(m_db);
@@ -372,6 +416,8 @@ QueryResult SqliteDatabase::step(sqlite3_stmt* stmt, const sql::Translation& t, 
 
 QueryResult SqliteDatabase::run(const sql::Translation& t, const std::vector<QVariant>& parameters) {
     QueryResult failed;
+    bool answered = false;
+    if (refusedAfterLoss(t.sql, &failed.error, &answered)) return failed;
     sqlite3_stmt* stmt = bound(t, parameters, failed.error);
     if (!stmt) return failed;
     const int ncols = sqlite3_column_count(stmt);
@@ -392,6 +438,8 @@ QueryResult SqliteDatabase::run(const sql::Translation& t, const std::vector<QVa
 QueryResult SqliteDatabase::stream(const sql::Translation& t, const std::vector<QVariant>& parameters,
                                    RowStream& out) {
     QueryResult failed;
+    bool answered = false;
+    if (refusedAfterLoss(t.sql, &failed.error, &answered)) return failed;
     sqlite3_stmt* stmt = bound(t, parameters, failed.error);
     if (!stmt) return failed;
     const int ncols = sqlite3_column_count(stmt);

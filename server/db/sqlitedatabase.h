@@ -42,6 +42,15 @@ private:
     template <typename ReadRow>
     QueryResult step(sqlite3_stmt* stmt, const sql::Translation& t, ReadRow readRow);
 
+    // SQLite may roll back a whole transaction on its own when a statement
+    // fails (a full disk, no memory). The statements after that would each
+    // commit on their own, so they are refused until the owner ends the
+    // transaction (ROLLBACK, COMMIT, or undoing the savepoint that opened it).
+    bool transactionLost(bool wasInTransaction, const QString& reason);
+    bool refusedAfterLoss(const QString& sql, QString* error, bool* result);
+    QString m_lostReason;     // empty while no transaction was lost
+    QString m_outerSavepoint; // the savepoint that opened the transaction, if one did
+
     sqlite3* m_db = nullptr;
     AuditLogin m_audit; // read by the triggers through cx_audit_login() and its kin
     // Only the connection's own thread reads it (the progress handler); a

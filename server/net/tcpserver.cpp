@@ -4,6 +4,7 @@
 #include "core/loginthrottle.h"
 #include "core/session.h"
 #include "db/database.h"
+#include "db/testfaults.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -36,7 +37,7 @@ public:
         }
         m_peer = m_socket->peerAddress().toString();
         QString error;
-        std::unique_ptr<db::Database> db = db::openDatabase(m_config.databaseUrl, &error);
+        std::unique_ptr<db::Database> db = db::withTestFaults(db::openDatabase(m_config.databaseUrl, &error));
         if (db) {
             m_session = std::make_unique<Session>(std::move(db), m_translator);
             if (m_config.loginFailures > 0) m_session->setLoginThrottle(&m_logins, m_peer);

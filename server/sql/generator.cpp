@@ -407,8 +407,10 @@ QString SqliteGenerator::function(const Expr& e, const QStringList& a) const {
     if (f == u"LEN") return QStringLiteral("length(rtrim(%1))").arg(a[0]);
     if (f == u"SUBSTRING") return QStringLiteral("substr(%1, %2, %3)").arg(a[0], a[1], a[2]);
     if (f == u"LEFT") return QStringLiteral("substr(%1, 1, %2)").arg(a[0], a[1]);
+    // No characters of a text is '', of NULL still NULL (substr keeps it).
     if (f == u"RIGHT")
-        return QStringLiteral("(CASE WHEN (%2) > 0 THEN substr(%1, -(%2)) ELSE '' END)").arg(a[0], a[1]);
+        return QStringLiteral("(CASE WHEN (%2) > 0 THEN substr(%1, -(%2)) ELSE substr(%1, 1, 0 * (%2)) END)")
+            .arg(a[0], a[1]);
     if (f == u"MAX" || f == u"MIN") {
         QString inner = e.args[0]->type == SqlType::Text ? a[0] + QStringLiteral(" COLLATE \"GBK\"") : a[0];
         return f.toLower() + u'(' + inner + u')';

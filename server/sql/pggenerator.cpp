@@ -145,10 +145,15 @@ QString PgGenerator::function(const Expr& e, const QStringList& a) const {
         return QStringLiteral("CAST(sum(%1%2) AS bigint)").arg(distinct, a[0]);
     if (f == u"LEN") return QStringLiteral("length(rtrim(%1))").arg(a[0]);
     if (f == u"SUBSTRING") return QStringLiteral("substr(%1, %2, greatest(%3, 0))").arg(a[0], a[1], a[2]);
+    // No characters of a text is '', of NULL still NULL (substr keeps it).
     if (f == u"LEFT")
-        return QStringLiteral("(CASE WHEN (%2) > 0 THEN left(%1, %2) ELSE '' END)").arg(a[0], a[1]);
+        return QStringLiteral("(CASE WHEN (%2) > 0 THEN left(%1, %2) WHEN (%2) IS NULL THEN NULL "
+                              "ELSE substr(%1, 1, 0) END)")
+            .arg(a[0], a[1]);
     if (f == u"RIGHT")
-        return QStringLiteral("(CASE WHEN (%2) > 0 THEN right(%1, %2) ELSE '' END)").arg(a[0], a[1]);
+        return QStringLiteral("(CASE WHEN (%2) > 0 THEN right(%1, %2) WHEN (%2) IS NULL THEN NULL "
+                              "ELSE substr(%1, 1, 0) END)")
+            .arg(a[0], a[1]);
     if (f == u"ROUND")
         return QStringLiteral("CAST(round(CAST(%1 AS numeric), %2) AS double precision)")
             .arg(a[0], a.size() > 1 ? a[1] : QStringLiteral("0"));

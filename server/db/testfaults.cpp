@@ -1,0 +1,101 @@
+#include "db/testfaults.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace corvexa::db {
+namespace {
+
+std::atomic<qint64> g_counted{0};
+
+qint64 killAt() {
+    static const qint64 n = qEnvironmentVariableIntValue("CORVEXA_TEST_KILL_AT");
+    return n;
+}
+
+// COMMIT or ROLLBACK, not ROLLBACK TO a savepoint.
+bool endsTransaction(const QString& sql) {
+    const QStringList words = sql.simplified().toUpper().split(u' ');
+    if (words[0] == u"COMMIT" || words[0] == u"END") return true;
+    return words[0] == u"ROLLBACK" && (words.size() < 2 || words[1] != u"TO");
+}
+
+// Forwards everything to the real connection and counts what runs between
+// beginTransaction() and the COMMIT or ROLLBACK that ends it.
+class KillPointDatabase : public Database {
+public:
+    explicit KillPointDatabase(std::unique_ptr<Database> inner) : m_inner(std::move(inner)) {}
+
+    sql::Backend backend() const override { return m_inner->backend(); }
+    bool createSchema(const sql::Schema& schema, QString* error) override {
+        return m_inner->createSchema(schema, error);
+    }
+    QueryResult run(const sql::Translation& t, const std::vector<QVariant>& parameters) override {
+        QueryResult r = m_inner->run(t, parameters);
+        counted();
+        return r;
+    }
+    QueryResult stream(const sql::Translation& t, const std::vector<QVariant>& parameters,
+                       RowStream& out) override {
+        QueryResult r = m_inner->stream(t, parameters, out);
+        counted();
+        return r;
+    }
+    bool exec(const QString& sql, QString* error) override {
+        if (m_inTransaction && endsTransaction(sql)) {
+            m_inTransaction = false;
+            return m_inner->exec(sql, error);
+        }
+        const bool ok = m_inner->exec(sql, error);
+        counted();
+        return ok;
+    }
+    bool beginTransaction(QString* error) override {
+        m_inTransaction = m_inner->beginTransaction(error);
+        return m_inTransaction;
+    }
+    bool savepoint(const QString& name, QString* error) override {
+        const bool ok = m_inner->savepoint(name, error);
+        counted();
+        return ok;
+    }
+    bool releaseSavepoint(const QString& name, QString* error) override {
+        const bool ok = m_inner->releaseSavepoint(name, error);
+        counted();
+        return ok;
+    }
+    bool rollbackToSavepoint(const QString& name, QString* error) override {
+        const bool ok = m_inner->rollbackToSavepoint(name, error);
+        counted();
+        return ok;
+    }
+    void setStatementRollback(bool on) override { m_inner->setStatementRollback(on); }
+    qint64 lastInsertId() const override { return m_inner->lastInsertId(); }
+
+private:
+    void counted() {
+        if (!m_inTransaction || ++g_counted < killAt()) return;
+        std::fprintf(stderr, "test kill point: killed after statement %lld of a transaction\n",
+                     static_cast<long long>(g_counted.load()));
+        std::fflush(stderr);
+        ::kill(::getpid(), SIGKILL);
+    }
+
+    std::unique_ptr<Database> m_inner;
+    bool m_inTransaction = false;
+};
+
+} // namespace
+
+std::unique_ptr<Database> withTestFaults(std::unique_ptr<Database> db) {
+    if (!db) return db;
+    const int maxPages = qEnvironmentVariableIntValue("CORVEXA_TEST_MAX_PAGES");
+    if (maxPages > 0 && db->backend() == sql::Backend::SQLite)
+        db->exec(QStringLiteral("PRAGMA max_page_count = %1").arg(maxPages));
+    if (killAt() <= 0) return db;
+    return std::make_unique<KillPointDatabase>(std::move(db));
+}
+
+} // namespace corvexa::db

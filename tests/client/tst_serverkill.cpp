@@ -1,0 +1,304 @@
+// The server killed with SIGKILL in the middle of each transactional
+// operation of the program: after the Nth statement of the transaction, for
+// N = 1, 2, … until the operation completes. Every time, the database read
+// after the restart holds exactly what it held before the operation, and the
+// run that completes changes it. The same on both engines.
+#include "data/dateedit.h"
+#include "data/errors.h"
+#include "data/services.h"
+#include "db/database.h"
+#include "import/importkinds.h"
+#include "import/memberstore.h"
+#include "loggedinmodule.h"
+#include "memberframefixture.h"
+#include "members/dlgchangezb.h"
+#include "members/dlgyubei.h"
+#include "members/memberoperations.h"
+#include "org/branchtree.h"
+#include "sql/schema.h"
+#include "transfer/dlgjiansaody.h"
+#include "transfer/framemobile.h"
+
+#include <QComboBox>
+#include <QTableView>
+#include <QtTest>
+#include <functional>
+
+using namespace corvexa;
+using namespace corvexa::client;
+
+namespace {
+
+Value day(const char* text) {
+    return Value::fromDateTime(QDate::fromString(QLatin1String(text), Qt::ISODate).startOfDay());
+}
+
+void select(QTreeWidget* list, int row) {
+    list->clearSelection();
+    list->setCurrentItem(list->topLevelItem(row), 0, QItemSelectionModel::NoUpdate);
+    list->topLevelItem(row)->setSelected(true);
+}
+
+int rowOf(QTreeWidget* list, const QString& id) {
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->text(0) == id) return i;
+    return -1;
+}
+
+// Presses 确定 after fill; the dialog's own checks decide.
+std::function<int(QDialog&)> okAfter(std::function<void(QDialog&)> fill) {
+    return [fill](QDialog& dialog) {
+        fill(dialog);
+        dialog.setResult(QDialog::Rejected);
+        dialog.accept();
+        return dialog.result();
+    };
+}
+
+} // namespace
+
+class TestServerKill : public QObject {
+    Q_OBJECT
+    testing::ServerFixture m_server;
+    FixedClock m_clock{QDate(2026, 7, 10)};
+    ScriptedMessageService m_messages;
+    QTemporaryDir m_dir;
+
+    // Every row of every table but the users' (a login marks its user online)
+    // as sorted texts, table by table.
+    QMap<QString, QStringList> contents() {
+        QMap<QString, QStringList> out;
+        QString error;
+        auto db = db::openDatabase(m_server.url(), &error);
+        if (!db) {
+            out[QStringLiteral("<database>")] << error;
+            return out;
+        }
+        sql::Translator translator(sql::Schema::standard(), db->backend());
+        for (const sql::TableDef& table : sql::Schema::standard().tables()) {
+            if (table.name == u"DZZ_Users") continue;
+            const auto t = translator.translate(QStringLiteral("Select * from ") + table.name);
+            const db::QueryResult r = db->run(*t);
+            QStringList& rows = out[table.name];
+            if (!r.ok) rows << r.error;
+            for (const auto& row : r.rows) {
+                QStringList cells;
+                for (const QVariant& v : row)
+                    cells << (v.isNull() ? QStringLiteral("<null>") : v.toString());
+                rows << cells.join(u'|');
+            }
+            rows.sort();
+        }
+        return out;
+    }
+
+    static QString firstDifference(const QMap<QString, QStringList>& a, const QMap<QString, QStringList>& b) {
+        for (auto it = a.constBegin(); it != a.constEnd(); ++it)
+            if (b.value(it.key()) != it.value())
+                return QStringLiteral("%1: %2 rows before, %3 after")
+                    .arg(it.key())
+                    .arg(it.value().size())
+                    .arg(b.value(it.key()).size());
+        return {};
+    }
+
+    // One operation of the program on a freshly started data module.
+    using Operation = std::function<void(TDM&)>;
+
+    // Runs the operation with the server set to die after statement n of a
+    // transaction. True when it died.
+    bool attempt(const Operation& operation, int n) {
+        QString error;
+        if (!m_server.restart(&error, {QStringLiteral("CORVEXA_TEST_KILL_AT=%1").arg(n)})) {
+            qWarning("%s", qPrintable(error));
+            return false;
+        }
+        m_messages.clear();
+        {
+            auto dm = testing::startedModule(m_server, m_dir.filePath(QStringLiteral("s.ini")),
+                                             QStringLiteral("admin"));
+            if (!dm) {
+                qWarning("no start-up");
+                return false;
+            }
+            m_messages.script({MessageAnswer::Yes}); // the branch delete's question
+            // As the program's event handling does: what no operation caught is shown.
+            runAction([&] { operation(*dm); });
+        }
+        bool lost = false;
+        for (const auto& shown : m_messages.shown())
+            lost = lost || shown.text.contains(QStringLiteral("与服务器的连接已断开"));
+        if (!lost) return false;
+        // The program reported the loss because the server ended.
+        return m_server.waitForEnd();
+    }
+
+    void survivesKills(const Operation& operation) {
+        const auto before = contents();
+        int kills = 0;
+        for (int n = 1;; ++n) {
+            QVERIFY2(n <= 80, "the operation never completed");
+            const bool killed = attempt(operation, n);
+            if (QTest::currentTestFailed()) return;
+            QString error;
+            if (killed) QVERIFY2(m_server.restart(&error), qPrintable(error));
+            const auto after = contents();
+            if (killed) {
+                ++kills;
+                QVERIFY2(after == before, qPrintable(QStringLiteral("killed after statement %1: %2")
+                                                         .arg(n)
+                                                         .arg(firstDifference(before, after))));
+                continue;
+            }
+            // Completed without a kill: it stored something, and it was
+            // killed at every statement before that.
+            QVERIFY2(after != before,
+                     qPrintable(m_messages.shown().isEmpty() ? QStringLiteral("nothing stored")
+                                                             : m_messages.shown().last().text));
+            QCOMPARE(kills, n - 1);
+            QVERIFY(kills >= 2);
+            qInfo("killed at %d points", kills);
+            return;
+        }
+    }
+
+    // The member frame of the branch with the operations' dialogs answered
+    // by the given function.
+    static std::unique_ptr<testing::MemberFrameOnBranch> frameOn(TDM& dm, bool staff, int branch,
+                                                                 std::function<int(QDialog&)> answer) {
+        auto f = testing::memberFrameOn(dm, staff, branch);
+        f->frame->operations().execDialog = std::move(answer);
+        return f;
+    }
+
+private slots:
+    void initTestCase() {
+        installClock(&m_clock);
+        installMessageService(&m_messages);
+        QString error;
+        QVERIFY2(m_server.start({}, &error, 0), qPrintable(error));
+    }
+
+    void newMember() {
+        survivesKills([](TDM& dm) {
+            auto f = frameOn(dm, false, 0, okAfter([](QDialog&) {}));
+            TFrameDY& frame = *f->frame;
+            RecordSet& info = frame.infoSet(Current);
+            frame.operations().execDialog = okAfter([&](QDialog&) {
+                info.setText(u"Name", QStringLiteral("新党员"));
+                for (const char* field : {"Sex", "JiGuan", "MinZhu", "BanJi", "NianJi", "XueLi", "ZuanYe"})
+                    info.setText(QString::fromLatin1(field), QStringLiteral("男"));
+                info.setText(u"DangYuanLX", QStringLiteral("预备"));
+                info.setValue(u"ChuShengRQ", day("2004-05-06"));
+                info.setValue(u"RuDangRQ", day("2026-06-01"));
+                info.setValue(u"BiYeRQ", day("2027-07-01"));
+                frame.journalSet(Added).setText(u"XinZenLX", QStringLiteral("转入"));
+            });
+            frame.operations().newMember();
+        });
+    }
+
+    void toProbationary() {
+        QVERIFY(m_server.exec(QStringLiteral("Insert into Stud_DYInfo (DY_ID,Name,DangYuanLX,ZYS_No) VALUES "
+                                             "('X01-900001','候选甲','预审','ZYS-1')")));
+        const QString branch =
+            m_server.scalar(QStringLiteral("Select Min(ZB_ID) from DZB_XS where DZZ_ID='01'"));
+        QVERIFY(m_server.exec(QStringLiteral("Insert into Stud_YuSen (DY_ID,DZZ_ID,DZB_ID,YuSenRQ) VALUES "
+                                             "('X01-900001','01','%1','2026-06-01')")
+                                  .arg(branch)));
+        survivesKills([](TDM& dm) {
+            auto f = testing::memberFrameOn(dm, false, 0);
+            TFrameDY& frame = *f->frame;
+            frame.operations().execDialog =
+                okAfter([](QDialog& d) { static_cast<TDlgYuBei&>(d).edtRuDang->setDate(QDate(2026, 7, 1)); });
+            frame.FrameShow();
+            QTreeWidget* list = frame.list(PreReview);
+            const int row = rowOf(list, QStringLiteral("X01-900001"));
+            if (row < 0) return;
+            select(list, row);
+            frame.operations().toProbationary();
+        });
+    }
+
+    void decrease() {
+        survivesKills([](TDM& dm) {
+            auto f = frameOn(dm, false, 1, okAfter([](QDialog& d) {
+                                 auto& dialog = static_cast<TDlgJianSaoDY&>(d);
+                                 dialog.cmbType->setCurrentIndex(1);
+                                 dialog.edtDate->setDate(QDate(2026, 7, 8));
+                             }));
+            QTreeWidget* list = f->frame->list(Current);
+            // Two members, so that the kills fall between their rows too.
+            list->clearSelection();
+            for (int r : {0, 2}) {
+                list->setCurrentItem(list->topLevelItem(r), 0, QItemSelectionModel::NoUpdate);
+                list->topLevelItem(r)->setSelected(true);
+            }
+            f->frame->operations().decrease();
+        });
+    }
+
+    void moveAcrossPopulations() {
+        survivesKills([](TDM& dm) {
+            auto f = frameOn(dm, false, 1, okAfter([](QDialog& d) {
+                                 auto& dialog = static_cast<TDlgChangeZB&>(d);
+                                 dialog.openPage(true);
+                                 dialog.tvStaff->setCurrentItem(dialog.tvStaff->topLevelItem(0)->child(0));
+                             }));
+            select(f->frame->list(Current), 0);
+            f->frame->operations().moveToBranch(Current);
+        });
+    }
+
+    // A branch with journal rows is deleted after the question, and the
+    // branches after it are numbered again.
+    void deleteBranch() {
+        QVERIFY(m_server.exec(QStringLiteral(
+            "Insert into DZB_XS (ZB_ID,DZZ_ID,ZB_Index,ZB_Name) VALUES ('S01-0098','01',0,'待删支部')")));
+        QVERIFY(
+            m_server.exec(QStringLiteral("Insert into Stud_XinZen (DY_ID,DZZ_ID,DZB_ID,XinZenRQ,XinZenLX) "
+                                         "VALUES ('X01-900002','01','S01-0098','2026-03-01','试验')")));
+        survivesKills([](TDM& dm) {
+            BranchTreeWidget widget(kStudentBranches.dragTag);
+            TBranchTree branches(dm, &widget, kStudentBranches);
+            branches.build();
+            QTreeWidgetItem* root = widget.topLevelItem(0);
+            for (int i = 0; i < root->childCount(); ++i)
+                if (nodeOf(root->child(i)).NodeID == u"S01-0098") widget.setCurrentItem(root->child(i));
+            branches.deleteBranch();
+        });
+    }
+
+    // A mobile member decreased: his journal row, his roster row gone, his
+    // record no longer mobile; three statements that stand or fall together.
+    void decreaseMobileMember() {
+        survivesKills([](TDM& dm) {
+            TFrameLD frame(dm, studentMobiles());
+            frame.FrameInit();
+            frame.grid()->setCurrentIndex(frame.grid()->model()->index(0, 0));
+            frame.execDialog = [](QDialog& dialog) {
+                static_cast<TDlgJianSaoDY&>(dialog).cmbType->setCurrentIndex(0);
+                return int(QDialog::Accepted);
+            };
+            frame.decrease();
+        });
+    }
+
+    // Three members read from a sheet: their records, then their rows.
+    void importMembers() {
+        survivesKills([](TDM& dm) {
+            const QString branch = dm.set(u"CDS_XS_DZB").value(u"ZB_ID").text();
+            MemberStore store(dm, importKind(ImportWindow::XSImportEXL), branch);
+            const QList<ColumnEntry> mapping = {{QStringLiteral("Name"), 1}, {QStringLiteral("Sex"), 2}};
+            const QHash<QString, QString> titles = {{QStringLiteral("Name"), QStringLiteral("姓名")},
+                                                    {QStringLiteral("Sex"), QStringLiteral("性别")}};
+            auto cell = [](int row, int column) {
+                return column == 1 ? QStringLiteral("导入%1").arg(row) : QStringLiteral("女");
+            };
+            if (store.fill(mapping, titles, cell, 1, 3, [](int, int) { return true; })) store.store();
+        });
+    }
+};
+
+QTEST_MAIN(TestServerKill)
+#include "tst_serverkill.moc"
