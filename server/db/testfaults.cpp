@@ -73,6 +73,18 @@ public:
     }
     void setStatementRollback(bool on) override { m_inner->setStatementRollback(on); }
     qint64 lastInsertId() const override { return m_inner->lastInsertId(); }
+    bool inTransaction() const override { return m_inner->inTransaction(); }
+    bool setAuditLogin(const AuditLogin& login, QString* error) override {
+        return m_inner->setAuditLogin(login, error);
+    }
+    void setStatementTimeout(int ms) override {
+        Database::setStatementTimeout(ms);
+        m_inner->setStatementTimeout(ms);
+    }
+    std::unique_ptr<BulkInsert> bulkInsert(const QString& table, const QStringList& columns,
+                                           std::shared_ptr<const sql::Translation> insert) override {
+        return m_inner->bulkInsert(table, columns, std::move(insert));
+    }
 
 private:
     void counted() {
