@@ -3,6 +3,7 @@
 // server once it is back, without a new start of the program; a write that
 // finds no space fails whole with a clear message and the server serves on.
 #include "data/errors.h"
+#include "data/listview.h"
 #include "data/services.h"
 #include "db/database.h"
 #include "loggedinmodule.h"
@@ -64,10 +65,10 @@ private slots:
         QVERIFY(dm);
         auto f = testing::memberFrameOn(*dm, false, 2);
         TFrameDY& frame = *f->frame;
-        QTreeWidget* list = frame.list(Current);
-        QVERIFY(list->topLevelItemCount() >= 3);
-        list->setCurrentItem(list->topLevelItem(1));
-        const QString id = list->topLevelItem(1)->text(0);
+        ListView* list = frame.list(Current);
+        QVERIFY(list->rowCount() >= 3);
+        list->setCurrentRow(1);
+        const QString id = list->text(1, 0);
         auto* phone = qobject_cast<QLineEdit*>(frame.panel(Current)->editor(QStringLiteral("LX_TEL")));
         phone->setText(QStringLiteral("0551-2222222"));
         emit phone->textEdited(phone->text());
@@ -76,14 +77,14 @@ private slots:
         QVERIFY(phone && mobile);
         m_server.stop();
         for (const char* typed : {"13900000001", "13900000002"}) {
-            list->setCurrentItem(list->topLevelItem(2));
-            QCOMPARE(list->currentItem()->text(0), id); // the row with the unsent change stays
+            list->setCurrentRow(2);
+            QCOMPARE(list->text(list->currentRow(), 0), id); // the row with the unsent change stays
             // Typing again, as a user would, to save once more.
             mobile->setText(QString::fromLatin1(typed));
             emit mobile->textEdited(mobile->text());
         }
-        list->setCurrentItem(list->topLevelItem(2));
-        QCOMPARE(list->currentItem()->text(0), id);
+        list->setCurrentRow(2);
+        QCOMPARE(list->text(list->currentRow(), 0), id);
         QCOMPARE(m_messages.shown().size(), 3);
         QCOMPARE(boxesSaying(QStringLiteral("与服务器的连接已断开")), 1);
         QCOMPARE(boxesSaying(QStringLiteral("没有保存的修改仍然保留")), 3);
@@ -94,9 +95,9 @@ private slots:
         QString error;
         QVERIFY2(m_server.restart(&error), qPrintable(error));
         m_messages.clear();
-        list->setCurrentItem(list->topLevelItem(2));
+        list->setCurrentRow(2);
         QVERIFY2(m_messages.shown().isEmpty(), qPrintable(m_messages.shown().value(0).text));
-        QCOMPARE(list->currentItem()->text(0), list->topLevelItem(2)->text(0));
+        QCOMPARE(list->text(list->currentRow(), 0), list->text(2, 0));
         QCOMPARE(m_server.scalar(QStringLiteral("Select LX_TEL from Stud_DYInfo where DY_ID='%1'").arg(id)),
                  QStringLiteral("0551-2222222"));
         QCOMPARE(

@@ -5,6 +5,7 @@
 // run that completes changes it. The same on both engines.
 #include "data/dateedit.h"
 #include "data/errors.h"
+#include "data/listview.h"
 #include "data/services.h"
 #include "db/database.h"
 #include "import/importkinds.h"
@@ -33,16 +34,14 @@ Value day(const char* text) {
     return Value::fromDateTime(QDate::fromString(QLatin1String(text), Qt::ISODate).startOfDay());
 }
 
-void select(QTreeWidget* list, int row) {
+void select(ListView* list, int row) {
     list->clearSelection();
-    list->setCurrentItem(list->topLevelItem(row), 0, QItemSelectionModel::NoUpdate);
-    list->topLevelItem(row)->setSelected(true);
+    list->setCurrentRow(row, QItemSelectionModel::NoUpdate);
+    list->setRowSelected(row, true);
 }
 
-int rowOf(QTreeWidget* list, const QString& id) {
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        if (list->topLevelItem(i)->text(0) == id) return i;
-    return -1;
+int rowOf(ListView* list, const QString& id) {
+    return list->rowOfKey(id);
 }
 
 // Presses 确定 after fill; the dialog's own checks decide.
@@ -212,7 +211,7 @@ private slots:
             frame.operations().execDialog =
                 okAfter([](QDialog& d) { static_cast<TDlgYuBei&>(d).edtRuDang->setDate(QDate(2026, 7, 1)); });
             frame.FrameShow();
-            QTreeWidget* list = frame.list(PreReview);
+            ListView* list = frame.list(PreReview);
             const int row = rowOf(list, QStringLiteral("X01-900001"));
             if (row < 0) return;
             select(list, row);
@@ -227,12 +226,12 @@ private slots:
                                  dialog.cmbType->setCurrentIndex(1);
                                  dialog.edtDate->setDate(QDate(2026, 7, 8));
                              }));
-            QTreeWidget* list = f->frame->list(Current);
+            ListView* list = f->frame->list(Current);
             // Two members, so that the kills fall between their rows too.
             list->clearSelection();
             for (int r : {0, 2}) {
-                list->setCurrentItem(list->topLevelItem(r), 0, QItemSelectionModel::NoUpdate);
-                list->topLevelItem(r)->setSelected(true);
+                list->setCurrentRow(r, QItemSelectionModel::NoUpdate);
+                list->setRowSelected(r, true);
             }
             f->frame->operations().decrease();
         });
