@@ -76,7 +76,11 @@ class TestServerKill : public QObject {
         sql::Translator translator(sql::Schema::standard(), db->backend());
         for (const sql::TableDef& table : sql::Schema::standard().tables()) {
             if (table.name == u"DZZ_Users") continue;
-            const auto t = translator.translate(QStringLiteral("Select * from ") + table.name);
+            // Logging in marks the user on line: that change and its audit row are not the operation's.
+            const QString query = table.name == u"Sys_Audit"
+                                      ? QStringLiteral("Select * from Sys_Audit where TableName<>'DZZ_Users'")
+                                      : QStringLiteral("Select * from ") + table.name;
+            const auto t = translator.translate(query);
             const db::QueryResult r = db->run(*t);
             QStringList& rows = out[table.name];
             if (!r.ok) rows << r.error;
