@@ -82,7 +82,7 @@ void paintReadOnly(QWidget* editor, bool readOnly) {
 const GraduateView& branchGraduates() {
     static const GraduateView v{51,
                                 "CDS_BYS_DZB",
-                                {{"党员编号", "DY_ID", 11},
+                                {{"党员编号", "DY_ID", 14},
                                  {"姓名", "Name", 8},
                                  {"性别", "Sex", 4},
                                  {"年龄", "Age", 4},
@@ -110,7 +110,7 @@ const GraduateView& branchGraduates() {
 const GraduateView& organizationGraduates() {
     static const GraduateView v{50,
                                 "CDS_BYS_ALL",
-                                {{"党员编号", "DY_ID", 11},
+                                {{"党员编号", "DY_ID", 14},
                                  {"姓名", "Name", 8},
                                  {"性别", "Sex", 4},
                                  {"年龄", "Age", 4},
