@@ -656,9 +656,15 @@ private slots:
         select(added, {0});
         const QString member = added->text(0, 0);
         // The member was added last year too (he left and came back).
-        QVERIFY(m_server.exec(QStringLiteral("Insert into %1 (DY_ID,DZZ_ID,DZB_ID,XinZenRQ) Select "
-                                             "DY_ID,DZZ_ID,DZB_ID,'2025-03-01' from %1 where DY_ID='%2'")
-                                  .arg(table(staff, "XinZen"), member)));
+        const QString where = QStringLiteral(" from %1 where DY_ID='%2'").arg(table(staff, "XinZen"), member);
+        const QString orgId = scalar(QStringLiteral("Select DZZ_ID") + where);
+        const QString branchId = scalar(QStringLiteral("Select DZB_ID") + where);
+        QString error;
+        QVERIFY2(m_server.exec(QStringLiteral("Insert into %1 (DY_ID,DZZ_ID,DZB_ID,XinZenRQ,XinZenLX) VALUES "
+                                              "('%2','%3','%4','2025-03-01','转入')")
+                                   .arg(table(staff, "XinZen"), member, orgId, branchId),
+                               &error),
+                 qPrintable(error));
         m_messages.script({MessageAnswer::No});
         frame.operations().deleteAdded();
         QCOMPARE(lastMessage(), QStringLiteral("确定要彻底删除这些记录吗？"));
