@@ -34,7 +34,9 @@ int CompareNumText(const QString& a, const QString& b) {
 }
 
 double NumTextValue(const QString& text) {
-    return text.trimmed().toDouble();
+    QString number = text.trimmed();
+    if (number.endsWith(u'%')) number.chop(1); // a share, "12.50%"
+    return number.toDouble();
 }
 
 int CompareListText(const QString& a, const QString& b) {

@@ -36,8 +36,8 @@ QString DropLastChar(const QString& text);
 // Numeric list order: blank counts as "0", identical texts are equal, otherwise
 // 1 when a > b as numbers and -1 else (so "1.0" against "1" is -1).
 int CompareNumText(const QString& a, const QString& b);
-// The number CompareNumText reads a text as: 0 for a blank one or one that
-// is not a number.
+// The number CompareNumText reads a text as (a share "12.50%" as 12.5): 0
+// for a blank one or one that is not a number.
 double NumTextValue(const QString& text);
 // Text columns of lists compare as the server compares text: GBK order
 // (pinyin for common characters), letter case and trailing blanks ignored.

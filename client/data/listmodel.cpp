@@ -97,6 +97,20 @@ void ListModel::setChecked(int row, bool checked) {
     emit dataChanged(index(row, 0), index(row, 0), {Qt::CheckStateRole});
 }
 
+void ListModel::setCheckedRows(const QList<bool>& checks) {
+    if (m_rows.isEmpty()) return;
+    for (int r = 0; r < rowCount(); ++r)
+        m_rows[r].checked = checks.value(r);
+    emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::CheckStateRole});
+}
+
+QList<int> ListModel::checkedRows() const {
+    QList<int> rows;
+    for (int r = 0; r < rowCount(); ++r)
+        if (m_rows[r].checked) rows << r;
+    return rows;
+}
+
 QString ListModel::text(int row, int column) const {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return {};
     const ListViewColumn& c = m_columns[column];

@@ -65,6 +65,10 @@ public:
 
     bool isChecked(int row) const { return m_rows[row].checked; }
     void setChecked(int row, bool checked);
+    // Every row's tick at once (a row past the list's end: unticked), with
+    // one announcement: a chart following the ticks is drawn once.
+    void setCheckedRows(const QList<bool>& checks);
+    QList<int> checkedRows() const;
 
     QString text(int row, int column) const;
     // Reorders the rows by the column's texts, stably; persistent indexes

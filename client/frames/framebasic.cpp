@@ -315,6 +315,7 @@ void TFrameBasic::attachCheckListMenu(ListView* list) {
 
 void TFrameBasic::applyCheckListCommand(ListView* list, int command) {
     ListModel* model = list->listModel();
+    QList<bool> checks;
     for (int i = 0; i < list->rowCount(); ++i) {
         bool checked = model->isChecked(i);
         switch (command) {
@@ -333,8 +334,9 @@ void TFrameBasic::applyCheckListCommand(ListView* list, int command) {
         default:
             return;
         }
-        model->setChecked(i, checked);
+        checks << checked;
     }
+    model->setCheckedRows(checks);
 }
 
 } // namespace corvexa::client

@@ -391,20 +391,25 @@ void MemberOperations::crossMove(int category, const QString& branchId) {
     deleteRows(category, rows);
 }
 
-bool MemberOperations::deleteSelected(int category, const QString& table, const QString& question) {
+bool MemberOperations::deleteSelected(int category, const QString& table, const QString& question,
+                                      const QString& yearColumn) {
     if (AskConfirm(question) != MessageAnswer::Yes) return false;
     const QStringList rows = selectedRows(category);
     if (rows.isEmpty()) return false;
-    m_dm.ExecSQL(m_dm.CDS_Temp(), QStringLiteral("Delete from %1 where DY_ID in ").arg(table) + idList(rows));
+    QString statement = QStringLiteral("Delete from %1 where DY_ID in ").arg(table) + idList(rows);
+    if (!yearColumn.isEmpty())
+        statement += QStringLiteral(" And Year(%1)=%2").arg(yearColumn).arg(m_dm.login.WorkYear);
+    m_dm.ExecSQL(m_dm.CDS_Temp(), statement);
     deleteRows(category, rows);
     m_frame.reselect(category);
     return true;
 }
 
-// Every added-journal row of the members goes; they stay current members.
+// The members' added-journal rows of the work year go (only they are listed;
+// earlier years' rows are history); they stay current members.
 void MemberOperations::deleteAdded() {
     deleteSelected(Added, QLatin1String(m_frame.population().tablePrefix) + QStringLiteral("_XinZen"),
-                   QStringLiteral("确定要彻底删除这些记录吗？"));
+                   QStringLiteral("确定要彻底删除这些记录吗？"), QStringLiteral("XinZenRQ"));
 }
 
 // The decreased members' records themselves go.

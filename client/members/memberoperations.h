@@ -57,8 +57,10 @@ private:
     void storeOrRestore(SetsBefore& before, int category, const std::function<void()>& body);
     void crossMove(int category, const QString& branchId);
     void deleteRows(int category, const QStringList& rows);
-    // Deletes the selected members' rows of a table with one statement.
-    bool deleteSelected(int category, const QString& table, const QString& question);
+    // Deletes the selected members' rows of a table with one statement; with
+    // a year column, only their rows of the work year.
+    bool deleteSelected(int category, const QString& table, const QString& question,
+                        const QString& yearColumn = {});
     void appendCategoryRow(RecordSet& set, const QString& id, const QString& branchId);
     QString enterNewPerson(int category, RecordSet& info, RecordSet& journal, const char* dateField,
                            MemberEntryDialog& dialog);

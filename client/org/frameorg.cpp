@@ -1,9 +1,9 @@
 #include "frameorg.h"
 
 #include "data/datamodule.h"
+#include "data/listview.h"
 #include "data/services.h"
 #include "frames/appicons.h"
-#include "orgmembermodel.h"
 #include "orgmemberpage.h"
 #include "orgpopulation.h"
 #include "orgstatistics.h"
@@ -11,10 +11,8 @@
 #include "orgtransfer.h"
 
 #include <QHBoxLayout>
-#include <QItemSelectionModel>
 #include <QListWidget>
 #include <QStackedWidget>
-#include <QTableView>
 
 namespace corvexa::client {
 namespace {
@@ -131,10 +129,10 @@ void TFrameDZZ::FrameShow() {
 
 void TFrameDZZ::chooseSecretary(bool deputy) {
     if (!chooseMember) return;
-    const OrgMemberModel& current = *m_lists[Current]->model();
+    const OrgMemberPage& current = *m_lists[Current];
     QList<std::pair<QString, QString>> members;
-    for (int r = 0; r < current.rowCount(); ++r)
-        members.append({current.id(r), current.text(r, current.columnOf("姓名"))});
+    for (int r = 0; r < current.list()->rowCount(); ++r)
+        members.append({current.list()->key(r), current.text(r, "姓名")});
     QString id, name;
     if (chooseMember(this, members, &id, &name)) m_overview->setSecretary(deputy, id, name);
 }
@@ -169,17 +167,12 @@ void TFrameDZZ::openPage(int page) {
 void TFrameDZZ::showTitle() {
     QString title = QStringLiteral("二级党组织管理【") + navCaption(m_page) + QStringLiteral("】");
     if (m_page <= Decreased)
-        title += QStringLiteral("－－%1人").arg(m_lists[size_t(m_page)]->model()->rowCount());
+        title += QStringLiteral("－－%1人").arg(m_lists[size_t(m_page)]->list()->rowCount());
     setTitle(title);
 }
 
 void TFrameDZZ::showCount() {
-    if (m_page <= Decreased) {
-        OrgMemberPage* page = m_lists[size_t(m_page)];
-        ShowSelCount(int(page->selectedRows().size()), page->model()->rowCount());
-    } else {
-        ShowSelCount(nullptr);
-    }
+    ShowSelCount(m_page <= Decreased ? m_lists[size_t(m_page)]->list() : nullptr);
 }
 
 } // namespace corvexa::client

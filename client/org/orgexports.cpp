@@ -1,8 +1,9 @@
 #include "orgexports.h"
 
 #include "data/datamodule.h"
+#include "data/listview.h"
 #include "data/services.h"
-#include "office/tableexport.h"
+#include "frames/framebasic.h"
 #include "orgpopulation.h"
 #include "orgstatistics.h"
 
@@ -52,18 +53,13 @@ QString shareText(double share) {
     return QString::asprintf("%.2f%%", share);
 }
 
-void exportMemberList(TDM& dm, const OrgListPage& page, const QAbstractItemModel& list,
-                      const QList<int>& selectedRows) {
+void exportMemberList(TDM& dm, const OrgListPage& page, ListView* list) {
     writeSheet(dm, QString::fromUtf8(page.nav), [&] {
         header(dm, 1, QStringLiteral("二级党组织："), dm.login.DZZ_Name);
         header(dm, 2, QStringLiteral("导出数据类型："), QString::fromUtf8(page.nav));
         header(dm, 3, QStringLiteral("数据导出日期："), exportDate(clock().today()));
-        header(dm, 4, QString::fromUtf8(page.countLabel), QString::number(list.rowCount()));
-        office::TableExport layout;
-        layout.startRow = 6;
-        if (selectedRows.size() > 1) layout.rows = selectedRows;
-        if (dm.excel()) office::exportModel(*dm.excel(), list, layout);
-        dm.ExcelSuccessMessage(QStringLiteral("数据已经成功导出到Excel！"));
+        header(dm, 4, QString::fromUtf8(page.countLabel), QString::number(list->rowCount()));
+        TFrameBasic::ExportListView(list, 6);
     });
 }
 

@@ -12,6 +12,7 @@ class QAbstractItemModel;
 
 namespace corvexa::client {
 
+class ListView;
 class TDM;
 struct OrgListPage;
 struct OrgPopulation;
@@ -21,10 +22,9 @@ QString exportDate(const QDate& date);
 // A share as the lists and exports show it: "12.50%".
 QString shareText(double share);
 
-// Header block in rows 1-4, the list from row 6: the selected rows when more
-// than one is selected, else every row.
-void exportMemberList(TDM& dm, const OrgListPage& page, const QAbstractItemModel& list,
-                      const QList<int>& selectedRows);
+// Header block in rows 1-4, the list from row 6 as every list is exported:
+// the selected rows when more than one is selected, else every row.
+void exportMemberList(TDM& dm, const OrgListPage& page, ListView* list);
 void exportOrganization(TDM& dm, const OrgPopulation& population);
 // The title in titleColumn of row 1, the captions in row 3 and the given
 // rows from row 4, without a running number.

@@ -2,17 +2,18 @@
 // One member page of the organization frames: a tool bar over the list of
 // the whole organization's members of one category (current, pre-review,
 // added or decreased in the work year), with refreshing, sorting, exporting
-// and, for the journals, deleting rows.
+// and, for the journals, deleting rows. A list row is a member's DY_ID; its
+// texts are read from the organization-wide set (and the letter numbers).
 #include <QWidget>
 
 class QAction;
-class QTableView;
+class QIcon;
 class QToolBar;
 class QVBoxLayout;
 
 namespace corvexa::client {
 
-class OrgMemberModel;
+class ListView;
 class RecordSet;
 class TDM;
 struct OrgListPage;
@@ -24,8 +25,7 @@ public:
 
     const OrgListPage& page() const { return m_page; }
     RecordSet& set() const { return m_set; }
-    OrgMemberModel* model() const { return m_model; }
-    QTableView* view() const { return m_view; }
+    ListView* list() const { return m_list; }
     QToolBar* toolBar() const { return m_bar; }
     QAction* actRefresh;
     QAction* actExport;
@@ -40,9 +40,19 @@ public:
     void exportList();
     // The selected list rows, in list order.
     QList<int> selectedRows() const;
+    // Selects the rows; the first becomes current.
     void selectRows(const QList<int>& rows);
     // A panel between the tool bar and the list.
     void insertPanel(QWidget* panel);
+
+    // The list column of a caption; -1 when the page has none.
+    int columnOf(const char* caption) const;
+    // A row's text in the column of the caption; empty when there is none.
+    QString text(int row, const char* caption) const;
+    // The member's (first) row of the set; -1 when the set has none.
+    int setRowOf(const QString& id) const;
+    // Whether the member carries the question mark (overdue).
+    bool isOverdue(const QString& id) const;
 
 signals:
     // The row count changed (the title shows it).
@@ -53,12 +63,14 @@ signals:
     void currentRowChanged();
 
 private:
+    QString cellText(int column, const QString& id) const;
+    void setColumns();
+
     TDM& m_dm;
     const OrgListPage& m_page;
     RecordSet& m_set;
     RecordSet* m_letters;
-    OrgMemberModel* m_model;
-    QTableView* m_view;
+    ListView* m_list;
     QToolBar* m_bar;
     QVBoxLayout* m_layout;
 };

@@ -2,6 +2,7 @@
 
 #include "data/datamodule.h"
 #include "data/dateedit.h"
+#include "data/listview.h"
 #include "data/recordsetbinder.h"
 #include "data/recordsetmodel.h"
 #include "data/services.h"
@@ -27,7 +28,6 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace corvexa::client {
@@ -35,21 +35,6 @@ namespace {
 
 QString utf8(const char* text) {
     return QString::fromUtf8(text);
-}
-
-QTreeView* checkList(CheckedRowsModel* model, QWidget* parent) {
-    auto* list = new QTreeView(parent);
-    list->setModel(model);
-    attachCheckMenu(list, model);
-    list->setRootIsDecorated(false);
-    list->setUniformRowHeights(true);
-    list->setAllColumnsShowFocus(true);
-    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    QPalette palette = list->palette();
-    palette.setColor(QPalette::Base, QColor(0xff, 0xfb, 0xf0));
-    list->setPalette(palette);
-    return list;
 }
 
 // The branch list's figure columns after its name, in order, with their fields.
@@ -120,6 +105,45 @@ void OrgChartPage::setContent(QWidget* content) {
     m_split->setStretchFactor(1, 1);
 }
 
+ListView* OrgChartPage::addCheckList(TFrameBasic& frame, const QStringList& captions, const QString& name) {
+    m_list = new ListView(this);
+    m_list->setObjectName(name);
+    QList<ListViewColumn> columns;
+    for (int c = 0; c < captions.size(); ++c)
+        columns.append({captions[c],
+                        [this, c](const QString& key) { return m_rows.value(key.toInt()).value(c); }, c > 0});
+    m_list->setColumns(columns);
+    m_list->listModel()->setCheckable(true);
+    frame.attachCheckListMenu(m_list);
+    QPalette palette = m_list->palette();
+    palette.setColor(QPalette::Base, QColor(0xff, 0xfb, 0xf0)); // cream
+    m_list->setPalette(palette);
+    connect(m_list->model(), &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                if (!m_filling && roles.contains(Qt::CheckStateRole)) redrawChart();
+            });
+    // Sorted rows: the bars stand in the list's order.
+    connect(m_list->model(), &QAbstractItemModel::layoutChanged, this, [this] { redrawChart(); });
+    setContent(m_list);
+    return m_list;
+}
+
+void OrgChartPage::setCheckRows(QList<QStringList> rows) {
+    m_rows = std::move(rows);
+    QStringList keys;
+    for (int r = 0; r < m_rows.size(); ++r)
+        keys << QString::number(r);
+    m_filling = true;
+    m_list->setKeys(keys);
+    m_list->listModel()->setCheckedRows(QList<bool>(m_rows.size(), true));
+    m_filling = false;
+    redrawChart();
+}
+
+QList<int> OrgChartPage::checkedRows() const {
+    return m_list->listModel()->checkedRows();
+}
+
 QAction* OrgChartPage::addTool(const char* icon, const QString& text, const QString& hint) {
     QAction* action = m_bar->addAction(appIcon(icon), text);
     if (!hint.isEmpty()) action->setToolTip(hint);
@@ -135,13 +159,9 @@ OrgBranchesPage::OrgBranchesPage(TFrameBasic& frame, TDM& dm, const OrgPopulatio
     QStringList headers{QStringLiteral("支部名称"), utf8(population.headCount)};
     for (int i = 1; i < 11; ++i)
         headers << utf8(kBranchFigures[i].caption);
-    m_model = new CheckedRowsModel(headers, this);
-    m_list = checkList(m_model, this);
-    m_list->setObjectName(QStringLiteral("ListViewZBInfo"));
-    setContent(m_list);
+    addCheckList(frame, headers, QStringLiteral("ListViewZBInfo"));
     actExport = addTool("export_excel", QStringLiteral("数据导出"));
     connect(actExport, &QAction::triggered, this, [this] { runAction([this] { exportChecked(); }); });
-    connect(m_model, &CheckedRowsModel::checksChanged, this, [this] { redrawChart(); });
 }
 
 void OrgBranchesPage::rebuild() {
@@ -163,30 +183,27 @@ void OrgBranchesPage::rebuild() {
         }
         rows << texts;
     }
-    m_model->setRows(rows);
-    for (int c = 0; c < m_model->columnCount(); ++c)
-        m_list->resizeColumnToContents(c);
-    redrawChart();
+    setCheckRows(rows);
 }
 
 void OrgBranchesPage::redrawChart() {
     QStringList categories;
-    const QList<int> checked = m_model->checkedRows();
+    const QList<int> checked = checkedRows();
     for (int r : checked)
-        categories << m_model->text(r, 0);
+        categories << m_list->text(r, 0);
     QList<BarSeriesData> series;
     for (int item : chooser()->checkedItems()) {
-        BarSeriesData s{m_model->headerData(item + 1, Qt::Horizontal).toString(), {}};
+        BarSeriesData s{m_list->listModel()->column(item + 1).caption, {}};
         const bool share = item == 2 || item == 4 || item == 6 || item == 8;
         for (int r : checked)
-            s.values << chartValue(m_model->text(r, item + 1), share);
+            s.values << chartValue(m_list->text(r, item + 1), share);
         series << s;
     }
     drawBars(chart(), m_chartTitle, categories, series);
 }
 
 void OrgBranchesPage::exportChecked() {
-    exportCheckedRows(m_dm, 3, utf8(m_population.branchesNav), *m_model, m_model->checkedRows());
+    exportCheckedRows(m_dm, 3, utf8(m_population.branchesNav), *m_list->model(), checkedRows());
 }
 
 // ---- classes ----
@@ -197,16 +214,12 @@ OrgClassesPage::OrgClassesPage(TFrameBasic& frame, TDM& dm, OrgStatistics& stati
                     QStringLiteral("预备党员人数"), QStringLiteral("预审党员人数")},
                    parent),
       m_dm(dm), m_statistics(statistics) {
-    m_model = new CheckedRowsModel({QStringLiteral("班级"), QStringLiteral("党员总数"),
-                                    QStringLiteral("正式党员人数"), QStringLiteral("预备党员人数"),
-                                    QStringLiteral("预审党员人数")},
-                                   this);
-    m_list = checkList(m_model, this);
-    m_list->setObjectName(QStringLiteral("ListViewBanJi"));
-    setContent(m_list);
+    addCheckList(frame,
+                 {QStringLiteral("班级"), QStringLiteral("党员总数"), QStringLiteral("正式党员人数"),
+                  QStringLiteral("预备党员人数"), QStringLiteral("预审党员人数")},
+                 QStringLiteral("ListViewBanJi"));
     actExport = addTool("export_excel", QStringLiteral("数据导出"));
     connect(actExport, &QAction::triggered, this, [this] { runAction([this] { exportChecked(); }); });
-    connect(m_model, &CheckedRowsModel::checksChanged, this, [this] { redrawChart(); });
 }
 
 void OrgClassesPage::build() {
@@ -214,29 +227,27 @@ void OrgClassesPage::build() {
     for (const ClassFigures& c : m_statistics.countClasses())
         rows << QStringList{c.name, QString::number(c.members()), QString::number(c.full),
                             QString::number(c.probationary), QString::number(c.candidates)};
-    m_model->setRows(rows);
-    for (int c = 0; c < m_model->columnCount(); ++c)
-        m_list->resizeColumnToContents(c);
+    setCheckRows(rows);
     m_built = true;
 }
 
 void OrgClassesPage::redrawChart() {
     QStringList categories;
-    const QList<int> checked = m_model->checkedRows();
+    const QList<int> checked = checkedRows();
     for (int r : checked)
-        categories << m_model->text(r, 0);
+        categories << m_list->text(r, 0);
     QList<BarSeriesData> series;
     for (int item : chooser()->checkedItems()) {
-        BarSeriesData s{m_model->headerData(item + 1, Qt::Horizontal).toString(), {}};
+        BarSeriesData s{m_list->listModel()->column(item + 1).caption, {}};
         for (int r : checked)
-            s.values << chartValue(m_model->text(r, item + 1), false);
+            s.values << chartValue(m_list->text(r, item + 1), false);
         series << s;
     }
     drawBars(chart(), m_chartTitle, categories, series);
 }
 
 void OrgClassesPage::exportChecked() {
-    exportCheckedRows(m_dm, 2, QStringLiteral("各班级情况"), *m_model, m_model->checkedRows());
+    exportCheckedRows(m_dm, 2, QStringLiteral("各班级情况"), *m_list->model(), checkedRows());
 }
 
 // ---- grades ----

@@ -9,12 +9,11 @@ class QChartView;
 class QSplitter;
 class QTableView;
 class QToolBar;
-class QTreeView;
 
 namespace corvexa::client {
 
-class CheckedRowsModel;
 class ColumnChooser;
+class ListView;
 class OrgStatistics;
 class RecordSetBinder;
 class RecordSetModel;
@@ -38,10 +37,21 @@ protected:
     // The page's own content above the chart.
     void setContent(QWidget* content);
     QAction* addTool(const char* icon, const QString& text, const QString& hint = {});
+    // The check list above the chart with the frame's check-list menu: the
+    // first column names the row, the others are figures (sorted by number).
+    // The chart follows its ticks and its order.
+    ListView* addCheckList(TFrameBasic& frame, const QStringList& captions, const QString& name);
+    // The list's rows anew, every row ticked; the chart drawn once.
+    void setCheckRows(QList<QStringList> rows);
+    // The ticked rows, in list order.
+    QList<int> checkedRows() const;
 
     QString m_chartTitle;
+    ListView* m_list = nullptr;
 
 private:
+    QList<QStringList> m_rows; // a row's texts; its key is its number here
+    bool m_filling = false;
     QToolBar* m_bar;
     QChartView* m_chart;
     ColumnChooser* m_chooser;
@@ -57,14 +67,11 @@ public:
     void rebuild();
     void redrawChart() override;
     void exportChecked();
-    CheckedRowsModel* model() const { return m_model; }
-    QTreeView* list() const { return m_list; }
+    ListView* list() const { return m_list; }
 
 private:
     TDM& m_dm;
     const OrgPopulation& m_population;
-    CheckedRowsModel* m_model;
-    QTreeView* m_list;
 };
 
 // The classes of the students: built when first shown after the frame was
@@ -78,14 +85,11 @@ public:
     void forget() { m_built = false; }
     void redrawChart() override;
     void exportChecked();
-    CheckedRowsModel* model() const { return m_model; }
-    QTreeView* list() const { return m_list; }
+    ListView* list() const { return m_list; }
 
 private:
     TDM& m_dm;
     OrgStatistics& m_statistics;
-    CheckedRowsModel* m_model;
-    QTreeView* m_list;
     bool m_built = false;
 };
 

@@ -3,11 +3,11 @@
 #include "data/datamodule.h"
 #include "data/dateedit.h"
 #include "data/errors.h"
+#include "data/listview.h"
 #include "data/recordsetbinder.h"
 #include "data/services.h"
 #include "data/widgethelpers.h"
 #include "frames/appicons.h"
-#include "orgmembermodel.h"
 #include "orgmemberpage.h"
 #include "orgpopulation.h"
 #include "transfer/dlghuizhi.h"
@@ -23,7 +23,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSet>
-#include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -198,8 +197,8 @@ QList<int> OrgTransferPanel::setRowsOf(const QString& id) const {
 
 void OrgTransferPanel::followList() {
     if (m_following || !m_set.isOpen()) return;
-    const QModelIndex current = m_page.view()->currentIndex();
-    const int setRow = current.isValid() ? m_page.model()->setRow(current.row()) : -1;
+    const int current = m_page.list()->currentRow();
+    const int setRow = current < 0 ? -1 : setRowOf(current);
     if (setRow < 0 || setRow == m_set.currentRow()) {
         showLetterNumbers();
         return;
@@ -218,11 +217,23 @@ void OrgTransferPanel::followList() {
     updateActions();
 }
 
+// The set row a list row stands for: a member's n-th list row is his n-th
+// row of the set (he may have left twice in the year).
+int OrgTransferPanel::setRowOf(int listRow) const {
+    const ListView* list = m_page.list();
+    const QString id = list->key(listRow);
+    int nth = 0;
+    for (int r = 0; r < listRow; ++r)
+        if (list->key(r) == id) ++nth;
+    return setRowsOf(id).value(nth, -1);
+}
+
 void OrgTransferPanel::showLetterNumbers() {
-    OrgMemberModel* model = m_page.model();
-    const int row = model->rowOfSetRow(m_set.currentRow());
-    m_schoolNo->setText(row < 0 ? QString() : model->text(row, model->columnOf("介绍信编号")));
-    m_provincialNo->setText(row < 0 ? QString() : model->text(row, model->columnOf("省高工委编号")));
+    const int setRow = m_set.currentRow();
+    const int id = m_set.fieldIndex(u"DY_ID");
+    const int row = setRow < 0 || id < 0 ? -1 : m_page.list()->rowOfKey(m_set.displayText(setRow, id));
+    m_schoolNo->setText(row < 0 ? QString() : m_page.text(row, "介绍信编号"));
+    m_provincialNo->setText(row < 0 ? QString() : m_page.text(row, "省高工委编号"));
 }
 
 // The record goes through the set: typed texts are values, never statement
@@ -269,8 +280,9 @@ void OrgTransferPanel::showStored(const QList<int>& storedRows) {
             out.insert(m_set.displayText(stored, id));
         return out;
     }();
-    for (int r = 0; r < m_page.model()->rowCount(); ++r)
-        if (ids.contains(m_page.model()->id(r))) m_page.model()->rowChanged(r);
+    ListView* list = m_page.list();
+    for (int r = 0; r < list->rowCount(); ++r)
+        if (ids.contains(list->key(r))) list->listModel()->refreshRow(r);
 }
 
 void OrgTransferPanel::cancel() {
@@ -292,7 +304,7 @@ void OrgTransferPanel::signReceipts() {
     QList<int> sent; // one row per member
     try {
         for (int listRow : rows) {
-            const QList<int> setRows = setRowsOf(m_page.model()->id(listRow));
+            const QList<int> setRows = setRowsOf(m_page.list()->key(listRow));
             if (setRows.isEmpty() || sent.contains(setRows.first())) continue;
             sent << setRows.first();
             m_set.moveTo(setRows.first());
@@ -314,9 +326,8 @@ void OrgTransferPanel::signReceipts() {
 }
 
 LetterMember OrgTransferPanel::letterMember(int listRow) const {
-    const OrgMemberModel& m = *m_page.model();
-    auto cell = [&](const char* caption) { return m.text(listRow, m.columnOf(caption)); };
-    auto either = [&](const char* a, const char* b) { return m.columnOf(a) >= 0 ? cell(a) : cell(b); };
+    auto cell = [&](const char* caption) { return m_page.text(listRow, caption); };
+    auto either = [&](const char* a, const char* b) { return m_page.columnOf(a) >= 0 ? cell(a) : cell(b); };
     LetterMember member;
     member.schoolNo = cell("介绍信编号");
     member.provincialNo = cell("省高工委编号");

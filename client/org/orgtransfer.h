@@ -55,6 +55,7 @@ public:
 private:
     // Every row of the set for the member (a member can leave twice a year).
     QList<int> setRowsOf(const QString& id) const;
+    int setRowOf(int listRow) const;
     LetterMember letterMember(int listRow) const;
     // The stored rows' member's other rows show the same, and the list too.
     void showStored(const QList<int>& storedRows);

@@ -66,6 +66,8 @@ private slots:
                                                     << "1" << -1;
         QTest::newRow("identical") << "3.5"
                                    << "3.5" << 0;
+        QTest::newRow("shares by number") << "120.00%"
+                                          << "33.33%" << 1;
     }
     void compareNumText() {
         QFETCH(QString, a);

@@ -643,8 +643,9 @@ private slots:
                     .startsWith(u"2026-07-04"));
     }
 
-    // Deleting journal records: added rows go and the members stay current;
-    // decreased members' records go.
+    // Deleting journal records: added rows of the work year go, a row of an
+    // earlier year stays, and the members stay current; decreased members'
+    // records go.
     void deleteJournalRecords_data() { population_data(); }
     void deleteJournalRecords() {
         QFETCH(bool, staff);
@@ -654,15 +655,30 @@ private slots:
         QVERIFY(added->rowCount() >= 1);
         select(added, {0});
         const QString member = added->text(0, 0);
+        // The member was added last year too (he left and came back).
+        const QString where = QStringLiteral(" from %1 where DY_ID='%2'").arg(table(staff, "XinZen"), member);
+        const QString orgId = scalar(QStringLiteral("Select DZZ_ID") + where);
+        const QString branchId = scalar(QStringLiteral("Select DZB_ID") + where);
+        QString error;
+        QVERIFY2(m_server.exec(QStringLiteral("Insert into %1 (DY_ID,DZZ_ID,DZB_ID,XinZenRQ,XinZenLX) VALUES "
+                                              "('%2','%3','%4','2025-03-01','转入')")
+                                   .arg(table(staff, "XinZen"), member, orgId, branchId),
+                               &error),
+                 qPrintable(error));
         m_messages.script({MessageAnswer::No});
         frame.operations().deleteAdded();
         QCOMPARE(lastMessage(), QStringLiteral("确定要彻底删除这些记录吗？"));
         QVERIFY(captions(added).contains(member));
         m_messages.script({MessageAnswer::Yes});
         frame.operations().deleteAdded();
-        QCOMPARE(count(QStringLiteral("Select Count(*) from %1 where DY_ID='%2'")
+        QCOMPARE(count(QStringLiteral("Select Count(*) from %1 where DY_ID='%2' And Year(XinZenRQ)=2026")
                            .arg(table(staff, "XinZen"), member)),
                  0);
+        QCOMPARE(scalar(QStringLiteral("Select Year(XinZenRQ) from %1 where DY_ID='%2'")
+                            .arg(table(staff, "XinZen"), member)),
+                 QStringLiteral("2025"));
+        QVERIFY(m_server.exec(
+            QStringLiteral("Delete from %1 where DY_ID='%2'").arg(table(staff, "XinZen"), member)));
         QCOMPARE(count(QStringLiteral("Select Count(*) from %1 where DY_ID='%2'")
                            .arg(table(staff, "DYInfo"), member)),
                  1);

@@ -4,14 +4,15 @@
 // exports read back. Students and staff run the shared cases through one test.
 #include "data/datamodule.h"
 #include "data/dateedit.h"
+#include "data/listview.h"
 #include "data/services.h"
+#include "frames/appicons.h"
 #include "loggedinmodule.h"
 #include "office/fileservice.h"
 #include "office/workbookreader.h"
 #include "org/frameorg.h"
 #include "org/orgcharts.h"
 #include "org/orgexports.h"
-#include "org/orgmembermodel.h"
 #include "org/orgmemberpage.h"
 #include "org/orgpopulation.h"
 #include "org/orgstatistics.h"
@@ -25,14 +26,15 @@
 #include <QBarSet>
 #include <QChartView>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
-#include <QTreeView>
 #include <QtTest>
 
 using namespace corvexa;
@@ -98,16 +100,14 @@ class TestOrgFrame : public QObject {
         f->FrameInit();
         return f;
     }
-    static int rowOf(const OrgMemberModel& model, const QString& id) {
-        for (int r = 0; r < model.rowCount(); ++r)
-            if (model.id(r) == id) return r;
-        return -1;
+    static QStringList ids(const OrgMemberPage* page) { return page->list()->listModel()->keys(); }
+    static bool marked(const OrgMemberPage* page, int row) {
+        return page->list()->model()->index(row, 0).data(ListModel::MarkRole).toBool();
     }
-    static QStringList ids(const OrgMemberModel& model) {
-        QStringList out;
-        for (int r = 0; r < model.rowCount(); ++r)
-            out << model.id(r);
-        return out;
+    // The mark shows as the question-mark icon.
+    static bool overdueIcon(const OrgMemberPage* page, int row) {
+        const QIcon icon = page->list()->model()->index(row, 0).data(Qt::DecorationRole).value<QIcon>();
+        return icon.cacheKey() == appIcon("member_overdue").cacheKey();
     }
     QStringList infoTexts() const {
         QStringList out;
@@ -212,21 +212,23 @@ private slots:
             addRow(staff, "YuSen", c.n, 1, QStringLiteral("YuSenRQ"), u'\'' + day(c.days) + u'\'');
         }
         auto f = frame(staff);
-        const OrgMemberModel& roster = *f->memberPage(TFrameDZZ::Current)->model();
-        QAbstractItemModelTester tester(f->memberPage(TFrameDZZ::Current)->model(),
+        const OrgMemberPage* roster = f->memberPage(TFrameDZZ::Current);
+        QAbstractItemModelTester tester(roster->list()->model(),
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
         for (const auto& c : current) {
-            const int row = rowOf(roster, memberId(staff, c.n));
+            const int row = roster->list()->rowOfKey(memberId(staff, c.n));
             QVERIFY(row >= 0);
-            QCOMPARE(roster.isMarked(row), c.marked);
+            QCOMPARE(marked(roster, row), c.marked);
+            QCOMPARE(overdueIcon(roster, row), c.marked);
         }
-        const OrgMemberModel& pre = *f->memberPage(TFrameDZZ::PreReview)->model();
+        const OrgMemberPage* pre = f->memberPage(TFrameDZZ::PreReview);
         for (const auto& c : candidates) {
-            const int row = rowOf(pre, memberId(staff, c.n));
+            const int row = pre->list()->rowOfKey(memberId(staff, c.n));
             QVERIFY(row >= 0);
-            QCOMPARE(pre.isMarked(row), c.marked);
+            QCOMPARE(marked(pre, row), c.marked);
+            QCOMPARE(overdueIcon(pre, row), c.marked);
         }
-        QCOMPARE(pre.text(rowOf(pre, memberId(staff, 12)), pre.columnOf("预审时间")), day(123));
+        QCOMPARE(pre->text(pre->list()->rowOfKey(memberId(staff, 12)), "预审时间"), day(123));
     }
 
     // Branch after branch, each by its own order; the journal's columns of the
@@ -256,12 +258,12 @@ private slots:
                                 "('%1','09','S09-0001',2026,'L0001','G0001')")
                      .arg(memberId(false, 4)));
         auto f = frame(staff);
-        const OrgMemberModel& roster = *f->memberPage(TFrameDZZ::Current)->model();
+        const OrgMemberPage* roster = f->memberPage(TFrameDZZ::Current);
         QCOMPARE(ids(roster), (QStringList{memberId(staff, 3), memberId(staff, 2), memberId(staff, 1)}));
-        QCOMPARE(roster.text(0, roster.columnOf("党支部")),
+        QCOMPARE(roster->text(0, "党支部"),
                  staff ? QStringLiteral("职工一支部") : QStringLiteral("学生一支部"));
 
-        const OrgMemberModel& left = *f->memberPage(TFrameDZZ::Decreased)->model();
+        const OrgMemberPage* left = f->memberPage(TFrameDZZ::Decreased);
         QCOMPARE(ids(left), QStringList{memberId(staff, 4)}); // the work year's rows only
         const QList<std::pair<const char*, QString>> expected = {
             {staff ? "减少时间" : "减少日期", QStringLiteral("2026-02-01")},
@@ -273,7 +275,7 @@ private slots:
             {staff ? "转往单位所在地区" : "转往单位区域", QStringLiteral("省外")},
         };
         for (const auto& [caption, text] : expected)
-            QCOMPARE(left.text(0, left.columnOf(caption)), text);
+            QCOMPARE(left->text(0, caption), text);
 
         f->openPage(TFrameDZZ::Current);
         QCOMPARE(f->title(), QStringLiteral("二级党组织管理【%1】－－3人")
@@ -297,10 +299,10 @@ private slots:
         m_messages.script({MessageAnswer::No});
         page->actRefresh->trigger();
         QCOMPARE(m_messages.shown().last().kind, MessageKind::Confirm);
-        QCOMPARE(page->model()->rowCount(), 1);
+        QCOMPARE(page->list()->rowCount(), 1);
         m_messages.script({MessageAnswer::Yes});
         page->actRefresh->trigger();
-        QCOMPARE(page->model()->rowCount(), 2);
+        QCOMPARE(page->list()->rowCount(), 2);
         QVERIFY(f->title().endsWith(QStringLiteral("－－2人")));
     }
 
@@ -316,14 +318,14 @@ private slots:
         }
         auto f = frame(false);
         OrgMemberPage* page = f->memberPage(TFrameDZZ::Current);
-        OrgMemberModel& model = *page->model();
-        const int age = model.columnOf("年龄");
+        const int age = page->columnOf("年龄");
         page->selectRows({0});
-        model.sortByColumn(age);
-        QCOMPARE(ids(model), (QStringList{memberId(false, 3), memberId(false, 2), memberId(false, 1)}));
+        QHeaderView* header = page->list()->header();
+        emit header->sectionClicked(age); // as a click on the header
+        QCOMPARE(ids(page), (QStringList{memberId(false, 3), memberId(false, 2), memberId(false, 1)}));
         QCOMPARE(page->selectedRows(), QList<int>{2});
-        model.sortByColumn(age);
-        QCOMPARE(ids(model), (QStringList{memberId(false, 1), memberId(false, 2), memberId(false, 3)}));
+        emit header->sectionClicked(age);
+        QCOMPARE(ids(page), (QStringList{memberId(false, 1), memberId(false, 2), memberId(false, 3)}));
     }
 
     // Two selected journal rows go in one deletion: rows of other years and
@@ -357,7 +359,7 @@ private slots:
         const QString othersBefore = m_server.scalar(others);
         auto f = frame(staff);
         OrgMemberPage* page = f->memberPage(category);
-        QCOMPARE(page->model()->rowCount(), 3);
+        QCOMPARE(page->list()->rowCount(), 3);
         QVERIFY(!page->actDelete->isEnabled());
         page->selectRows({0, 2});
         QVERIFY(page->actDelete->isEnabled());
@@ -366,7 +368,7 @@ private slots:
         QCOMPARE(m_messages.shown().first().kind, MessageKind::Delete);
         QCOMPARE(infoTexts(), QStringList{QStringLiteral(
                                   "2 条记录已经被成功删除！\n\n为保持统计数据最新，应该重新统计。")});
-        QCOMPARE(ids(*page->model()), QStringList{memberId(staff, 2)});
+        QCOMPARE(ids(page), QStringList{memberId(staff, 2)});
         QCOMPARE(m_server.column(QStringLiteral("Select DY_ID from %1%2 where DZZ_ID='09' order by DY_ID")
                                      .arg(prefix(staff), table)),
                  (QStringList{memberId(staff, 1), memberId(staff, 2)}));
@@ -381,7 +383,7 @@ private slots:
         page->selectRows({0});
         m_messages.script({MessageAnswer::No});
         page->actDelete->trigger();
-        QCOMPARE(page->model()->rowCount(), 1);
+        QCOMPARE(page->list()->rowCount(), 1);
     }
 
     // Counting: shares where there is a population, a warning where there is
@@ -456,8 +458,9 @@ private slots:
 
         // The branch list shows the shares with two decimals.
         f->openPage(TFrameDZZ::Branches);
-        CheckedRowsModel* list = f->branchesPage()->model();
-        QAbstractItemModelTester tester(list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        ListView* list = f->branchesPage()->list();
+        QAbstractItemModelTester tester(list->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(list->rowCount(), 3);
         QCOMPARE(list->text(0, 3), QStringLiteral("120.00%"));
         QCOMPARE(list->text(2, 3), QStringLiteral("33.33%"));
@@ -574,8 +577,9 @@ private slots:
         }
         auto f = frame(false);
         f->openPage(TFrameDZZ::Classes);
-        CheckedRowsModel* model = f->classesPage()->model();
-        QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        ListView* model = f->classesPage()->list();
+        QAbstractItemModelTester tester(model->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         QHash<QString, QStringList> rows;
         for (int r = 0; r < model->rowCount(); ++r)
             rows.insert(model->text(r, 0).trimmed().toUpper(),
@@ -585,7 +589,7 @@ private slots:
         QCOMPARE(rows.value(QStringLiteral("B2")), (QStringList{"0", "0", "0", "1"}));
         QCOMPARE(rows.value(QStringLiteral("C3")), (QStringList{"2", "1", "1", "0"}));
         // The chart: one bar per checked row for each chosen column.
-        model->setChecked(1, false);
+        model->listModel()->setChecked(1, false);
         auto* bars = qobject_cast<QAbstractBarSeries*>(f->classesPage()->chart()->chart()->series().value(0));
         QVERIFY(bars);
         QCOMPARE(bars->barSets().size(), 1);
@@ -654,10 +658,10 @@ private slots:
     void exportUncheckedBranches() {
         auto f = frame(false);
         f->openPage(TFrameDZZ::Branches);
-        CheckedRowsModel* list = f->branchesPage()->model();
+        ListView* list = f->branchesPage()->list();
         QCOMPARE(list->rowCount(), 3);
         for (int r = 0; r < 3; ++r)
-            list->setChecked(r, false);
+            list->listModel()->setChecked(r, false);
         f->branchesPage()->actExport->trigger();
         office::WorkbookReader book = lastWorkbook();
         QCOMPARE(book.cellText(1, 3), kOrgName + QStringLiteral("各学生支部情况"));
@@ -665,13 +669,17 @@ private slots:
         QCOMPARE(book.cellText(3, 2), QStringLiteral("学生人数"));
         QCOMPARE(book.cellText(4, 1), QString());
         // 勾选加亮的行: the highlighted row checked, the others not.
-        f->branchesPage()->list()->selectionModel()->select(list->index(1, 0), QItemSelectionModel::Select |
-                                                                                   QItemSelectionModel::Rows);
-        auto* menu = f->branchesPage()->list()->findChild<QMenu*>();
+        list->setRowSelected(1, true);
+        // The frame's check-list menu, opened on the list as a right click does.
+        QMenu* menu = f->PopMenuChkList();
         QVERIFY(menu);
         QCOMPARE(menu->actions().last()->text(), QStringLiteral("勾选加亮的行"));
-        menu->actions().last()->trigger();
-        QCOMPARE(list->checkedRows(), QList<int>{1});
+        QTimer::singleShot(0, menu, [menu] {
+            menu->actions().last()->trigger();
+            menu->close();
+        });
+        emit list->customContextMenuRequested(QPoint(5, 5));
+        QCOMPARE(list->listModel()->checkedRows(), QList<int>{1});
         f->branchesPage()->actExport->trigger();
         QCOMPARE(lastWorkbook().cellText(4, 1), QStringLiteral("学生二支部"));
         QCOMPARE(lastWorkbook().cellText(5, 1), QString());
@@ -705,10 +713,9 @@ private slots:
         QCOMPARE(m_server.scalar(QStringLiteral("Select Count(*)") + where +
                                  QStringLiteral(" and HuiZhiRQ is null")),
                  QStringLiteral("1"));
-        const OrgMemberModel& list = *f->memberPage(TFrameDZZ::Decreased)->model();
-        QCOMPARE(list.text(0, list.columnOf(staff ? "转往单位名称" : "转往单位")),
-                 QStringLiteral("O'Neil公司"));
-        QCOMPARE(list.text(0, list.columnOf("收到回执日期")), QString());
+        const OrgMemberPage* list = f->memberPage(TFrameDZZ::Decreased);
+        QCOMPARE(list->text(0, staff ? "转往单位名称" : "转往单位"), QStringLiteral("O'Neil公司"));
+        QCOMPARE(list->text(0, "收到回执日期"), QString());
         QVERIFY(!panel->actSave->isEnabled());
     }
 
@@ -734,10 +741,10 @@ private slots:
                      QStringLiteral("Select DY_ID from Stud_DYInfo where HuiZhi=1 and HuiZhiRQ='2026-05-06' "
                                     "and DY_ID like 'X09-%' order by DY_ID")),
                  (QStringList{memberId(false, 1), memberId(false, 3)}));
-        const OrgMemberModel& list = *f->memberPage(TFrameDZZ::Decreased)->model();
-        QCOMPARE(list.text(2, list.columnOf("收到回执")), QStringLiteral("已收到"));
-        QCOMPARE(list.text(2, list.columnOf("收到回执日期")), QStringLiteral("2026-05-06"));
-        QCOMPARE(list.text(1, list.columnOf("收到回执")), QString());
+        const OrgMemberPage* list = f->memberPage(TFrameDZZ::Decreased);
+        QCOMPARE(list->text(2, "收到回执"), QStringLiteral("已收到"));
+        QCOMPARE(list->text(2, "收到回执日期"), QStringLiteral("2026-05-06"));
+        QCOMPARE(list->text(1, "收到回执"), QString());
         QVERIFY(!m_dm->set(u"CDS_XSJS_ALL").hasChanges());
     }
 
