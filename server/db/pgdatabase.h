@@ -47,7 +47,6 @@ public:
 
 private:
     friend class PgCopyInsert;
-    bool inTransaction() const;
     // Ends the active bulk load, if any; false with the load's failure, which
     // the transaction now carries (a later COMMIT reports it too).
     bool settleCopy(QString* error);
