@@ -17,6 +17,7 @@
 #include "members/dlggetshuji.h"
 #include "members/finddialog.h"
 #include "members/memberframe.h"
+#include "members/memberoutputs.h"
 #include "org/branchtree.h"
 #include "org/frameorg.h"
 #include "org/orgpopulation.h"
@@ -38,6 +39,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <tuple>
 
 namespace corvexa::client {
 
@@ -158,10 +160,14 @@ TFormMain::TFormMain(TDM& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm) {
     m_statusWorkYear->setText(QStringLiteral("工作年度：") + QString::number(m_dm.login.WorkYear));
     setRecordCountSink([this](const QString& text) { m_statusRecCount->setText(text); });
 
-    registerFrame(
-        11, [this](QWidget* parent) { return new TFrameDY(m_dm, studentMembers(), m_treeStud, parent); });
-    registerFrame(
-        21, [this](QWidget* parent) { return new TFrameDY(m_dm, staffMembers(), m_treeStaff, parent); });
+    for (auto [tag, population, tree] :
+         {std::tuple{11, &studentMembers(), m_treeStud}, std::tuple{21, &staffMembers(), m_treeStaff}}) {
+        registerFrame(tag, [this, population, tree](QWidget* parent) {
+            auto* frame = new TFrameDY(m_dm, *population, tree, parent);
+            frame->outputs().setLetterService(m_letters.get());
+            return frame;
+        });
+    }
     registerFrame(50, [this](QWidget* parent) {
         auto* frame = new TFrameBYS_ALL(m_dm, *m_letters, parent);
         connect(frame, &TFrameBYS_ALL::graduationYearChanged, this, &TFormMain::rebuildGraduatesTree);

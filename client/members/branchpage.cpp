@@ -29,6 +29,8 @@ BranchPage::BranchPage(RecordSet& branches, const MemberPopulation& population, 
     actSave = bar->addAction(appIcon("save"), QStringLiteral("保存修改"));
     actSave->setToolTip(QStringLiteral("保存到数据库"));
     actCancel = bar->addAction(appIcon("cancel"), QStringLiteral("取消修改"));
+    actExport = bar->addAction(appIcon("export_excel"), QStringLiteral("数据导出"));
+    actExport->setObjectName(QStringLiteral("actZB_Export"));
     connect(actSave, &QAction::triggered, this, [this] { runAction([this] { save(); }); });
     connect(actCancel, &QAction::triggered, this, &BranchPage::cancel);
 

@@ -33,6 +33,7 @@ public:
 
     QAction* actSave;
     QAction* actCancel;
+    QAction* actExport; // 数据导出: the frame writes the branch's workbook
 
 signals:
     // The branch's name was changed and stored.

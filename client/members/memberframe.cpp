@@ -7,7 +7,10 @@
 #include "data/widgethelpers.h"
 #include "frames/appicons.h"
 #include "memberoperations.h"
+#include "memberoutputs.h"
 #include "org/branchtree.h"
+#include "transfer/dlgprintinfo.h"
+#include "transfer/letters.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -51,6 +54,7 @@ TFrameDY::TFrameDY(TDM& dm, const MemberPopulation& population, QTreeWidget* tre
       m_pages(new QStackedWidget(this)) {
     setObjectName(QStringLiteral("FrameDY%1").arg(population.tag));
     m_operations = std::make_unique<MemberOperations>(*this);
+    m_outputs = std::make_unique<MemberOutputs>(*this);
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     m_nav->setObjectName(QStringLiteral("NavBar"));
@@ -90,6 +94,8 @@ TFrameDY::TFrameDY(TDM& dm, const MemberPopulation& population, QTreeWidget* tre
         if (QTreeWidgetItem* node = m_tree ? m_tree->currentItem() : nullptr) node->setText(0, name);
         openPage(currentPage());
     });
+    connect(m_branchPage->actExport, &QAction::triggered, this,
+            [this] { runAction([this] { m_outputs->exportBranch(); }); });
     connect(m_branchPage, &BranchPage::chooseSecretary, this,
             [this](bool deputy) { runAction([&] { m_operations->chooseSecretary(deputy); }); });
     m_pages->addWidget(m_branchPage);
@@ -170,11 +176,10 @@ void TFrameDY::buildToolBar(int category, QWidget* page, QLayout* layout) {
         run(save, [this, category] { savePage(category); });
         run(cancel, [this, category] { cancelPage(category); });
     };
-    auto disabled = [&](const char* suffix, const char* icon, const QString& text, QWidget* where) {
-        QAction* a = add(suffix, icon, text, where);
-        a->setEnabled(false);
-        a->setProperty("pending", true); // stays disabled whatever the state
-        return a;
+    MemberOutputs* outputs = m_outputs.get();
+    auto exportPage = [&](QWidget* where) {
+        run(add("Export", "export_excel", QStringLiteral("数据导出"), where),
+            [outputs, category] { outputs->exportPage(category); });
     };
     switch (category) {
     case Current: {
@@ -183,7 +188,7 @@ void TFrameDY::buildToolBar(int category, QWidget* page, QLayout* layout) {
         QAction* decrease = add("Decrease", "member_decrease", QStringLiteral("减少党员"), bar);
         saveCancel(bar);
         QAction* move = add("Move", "move_branch", QStringLiteral("转移支部"), bar);
-        disabled("Export", "export_excel", QStringLiteral("数据导出"), bar);
+        exportPage(bar);
         run(add("Import", "import_excel", QStringLiteral("数据导入"), bar),
             [ops] { ops->importMembers(Current); });
         QAction* reindex =
@@ -220,9 +225,9 @@ void TFrameDY::buildToolBar(int category, QWidget* page, QLayout* layout) {
         saveCancel(bar);
         auto* menu = new QMenu(page);
         QAction* move = add("Move", "move_branch", QStringLiteral("转移支部"), menu);
-        disabled("Form", "print", QStringLiteral("预审表"), menu);
+        run(add("Form", "print", QStringLiteral("预审表"), menu), [outputs] { outputs->candidateSheets(); });
         menu->addSeparator();
-        disabled("Export", "export_excel", QStringLiteral("数据导出"), menu);
+        exportPage(menu);
         run(add("Import", "import_excel", QStringLiteral("数据导入"), menu),
             [ops] { ops->importMembers(PreReview); });
         auto* other = new QToolButton(bar);
@@ -242,7 +247,7 @@ void TFrameDY::buildToolBar(int category, QWidget* page, QLayout* layout) {
     case Added: {
         QAction* del = add("Delete", "delete", QStringLiteral("删除记录"), bar);
         saveCancel(bar);
-        disabled("Export", "export_excel", QStringLiteral("数据导出"), bar);
+        exportPage(bar);
         run(del, [ops] { ops->deleteAdded(); });
         break;
     }
@@ -250,12 +255,16 @@ void TFrameDY::buildToolBar(int category, QWidget* page, QLayout* layout) {
         QAction* del = add("Delete", "delete", QStringLiteral("删除记录"), bar);
         QAction* receipt = add("HuiZhi", "receipt", QStringLiteral("回执签收"), bar);
         saveCancel(bar);
-        disabled("Export", "export_excel", QStringLiteral("数据导出"), bar);
+        exportPage(bar);
         auto* menu = new QMenu(page);
-        disabled("PrintSet", "page_setup", QStringLiteral("转出信息打印设置..."), menu);
+        run(add("PrintSet", "page_setup", QStringLiteral("转出信息打印设置..."), menu), [this, ops] {
+            editPrintSettings(m_dm, this, [ops](TDlgPrintInfo& dialog) { return ops->execDialog(dialog); });
+        });
         menu->addSeparator();
-        disabled("PrintXX", "letter", QStringLiteral("打印学校介绍信"), menu);
-        disabled("PrintGGW", "letter", QStringLiteral("打印省高工委介绍信"), menu);
+        run(add("PrintXX", "letter", QStringLiteral("打印学校介绍信"), menu),
+            [outputs] { outputs->printLetters(LetterKind::School); });
+        run(add("PrintGGW", "letter", QStringLiteral("打印省高工委介绍信"), menu),
+            [outputs] { outputs->printLetters(LetterKind::Provincial); });
         auto* letters = new QToolButton(bar);
         letters->setObjectName(QStringLiteral("actJS_Letters"));
         letters->setText(QString::fromUtf8(m_population.letterCaption));
@@ -356,8 +365,7 @@ bool TFrameDY::isPageEditing(int category) const {
 
 void TFrameDY::updateActions() {
     auto enable = [this](const char* name, bool on) {
-        if (QAction* a = action(QString::fromLatin1(name)); a && !a->property("pending").toBool())
-            a->setEnabled(on);
+        if (QAction* a = action(QString::fromLatin1(name))) a->setEnabled(on);
     };
     auto selected = [this](int c) { return int(m_lists[size_t(c)]->selectedRows().size()); };
     const bool xyEditing = infoSet(Current).isOpen() && isPageEditing(Current);

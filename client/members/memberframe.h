@@ -19,6 +19,7 @@ namespace corvexa::client {
 
 class BranchPage;
 class MemberOperations;
+class MemberOutputs;
 class TAutoIncNo;
 class TDM;
 
@@ -124,6 +125,8 @@ public:
     // The pages' actions by object name (actXY_New, actYS_Delete, …).
     QAction* action(const QString& name) const;
     MemberOperations& operations() const { return *m_operations; }
+    // The exports, candidate sheets and letters of the pages.
+    MemberOutputs& outputs() const { return *m_outputs; }
 
     // Reloads a member list from its sets.
     void loadList(int category);
@@ -217,6 +220,7 @@ private:
     bool m_panelTall = false; // the current page's panel shows all its groups
     QString m_branchId, m_branchName;
     std::unique_ptr<MemberOperations> m_operations;
+    std::unique_ptr<MemberOutputs> m_outputs;
 };
 
 } // namespace corvexa::client
