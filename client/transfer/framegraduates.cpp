@@ -382,7 +382,6 @@ void TFrameBYS::loadList() {
     m_list->setKeys(keys);
     m_lastRecord = -1;
     refreshActions();
-    emit listLoaded();
 }
 
 QList<int> TFrameBYS::shownRows() const {
@@ -614,10 +613,12 @@ TFrameBYS_ALL::TFrameBYS_ALL(TDM& dm, LetterService& letters, QWidget* parent)
     bar->addAction(actHuiZhi);
     buildToolBar(bar, false);
     body()->insertWidget(0, bar);
-    connect(this, &TFrameBYS::listLoaded, this,
-            [this] { actDengjiBiao->setEnabled(actExport->isEnabled()); });
-    for (QAction* a : {actPost, actExport, actHuiZhi})
-        connect(a, &QAction::changed, this, [this] { actDengjiBiao->setEnabled(actExport->isEnabled()); });
+}
+
+// The form follows the export's rule: no unsaved edits, a row selected.
+void TFrameBYS_ALL::refreshActions() {
+    TFrameBYS::refreshActions();
+    if (actDengjiBiao) actDengjiBiao->setEnabled(actExport->isEnabled());
 }
 
 void TFrameBYS_ALL::FrameInit() {

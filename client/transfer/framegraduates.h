@@ -117,9 +117,6 @@ public:
     std::function<int(QDialog&)> execDialog;
     std::function<void(const QString&)> execStatement;
 
-signals:
-    void listLoaded();
-
 protected:
     TFrameBYS(TDM& dm, LetterService& letters, const GraduateView& view,
               std::function<GraduateBranch()> branch, QWidget* parent);
@@ -128,7 +125,7 @@ protected:
     void buildToolBar(QToolBar* bar, bool withTemplates);
     QMenu* letterMenu() const { return m_letterMenu; }
     void applyEditableFields(const QStringList& editable);
-    void refreshActions();
+    virtual void refreshActions();
     void refreshRecord(int row); // its list row shows the record again
     TDM& m_dm;
     LetterService& m_letters;
@@ -176,8 +173,11 @@ public:
 
     QAction* actBYND;
     QAction* actRefresh;
-    QAction* actDengjiBiao;
+    QAction* actDengjiBiao = nullptr;
     QAction* actXiaoNei;
+
+protected:
+    void refreshActions() override;
 
 signals:
     // The tree of the graduates' branches is to be built for the new year.
