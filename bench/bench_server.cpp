@@ -152,18 +152,23 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // 2. Concurrent sessions.
-    std::atomic<int> errors{0};
-    std::vector<std::vector<double>> latencies(static_cast<size_t>(sessions));
+    // 2. Concurrent sessions. All log in first and start their rounds
+    // together, so the figure is the requests' latency while 100 sessions are
+    // busy at once (a storm of logins is measured by the held sessions below).
+    std::atomic<int> errors{0}, loggedIn{0};
+    std::vector<std::vector<double>> keepAlives(static_cast<size_t>(sessions)),
+        queries(static_cast<size_t>(sessions));
     std::vector<std::thread> threads;
     timer.restart();
     for (int s = 0; s < sessions; ++s) {
         threads.emplace_back([&, s] {
             Client c;
-            if (!c.connectTo(port) || !c.login()) {
-                ++errors;
-                return;
-            }
+            const bool in = c.connectTo(port) && c.login();
+            if (!in) ++errors;
+            ++loggedIn;
+            while (loggedIn.load() < sessions)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (!in) return;
             for (int i = 0; i < rounds; ++i) {
                 QElapsedTimer one;
                 one.start();
@@ -172,21 +177,27 @@ int main(int argc, char** argv) {
                            QStringLiteral("Update DZZ_Users Set UserOnline=1 where LoginName='admin' and "
                                           "LoginPSWD='DEMO'"));
                 if (a.kind != u"done") ++errors;
-                latencies[size_t(s)].push_back(one.nsecsElapsed() / 1e6);
+                keepAlives[size_t(s)].push_back(one.nsecsElapsed() / 1e6);
                 one.restart();
                 auto b = c.open(QStringLiteral("DSP_Temp"),
                                 QStringLiteral("Select B.DZB_ID, Count(*) AS RS from Stud_XianYou B where "
                                                "B.DZZ_ID='01' group by B.DZB_ID"));
                 if (b.kind != u"rows") ++errors;
-                latencies[size_t(s)].push_back(one.nsecsElapsed() / 1e6);
+                queries[size_t(s)].push_back(one.nsecsElapsed() / 1e6);
             }
         });
     }
     for (auto& th : threads)
         th.join();
-    std::vector<double> all;
-    for (const auto& l : latencies)
-        all.insert(all.end(), l.begin(), l.end());
+    auto joined = [](const std::vector<std::vector<double>>& perSession) {
+        std::vector<double> out;
+        for (const auto& l : perSession)
+            out.insert(out.end(), l.begin(), l.end());
+        return out;
+    };
+    const std::vector<double> keepAlive = joined(keepAlives), query = joined(queries);
+    std::vector<double> all = keepAlive;
+    all.insert(all.end(), query.begin(), query.end());
     const qint64 concurrentMs = timer.elapsed();
     const int heldErrors = held > 0 ? heldSessionErrors(port, held) : 0;
     server.terminate();
@@ -198,10 +209,12 @@ int main(int argc, char** argv) {
         "| DSP_XSXY_ALL, %zu rows x %zu fields: over loopback / direct | %.2f (%.1f / %.1f ms, best of %d) "
         "| <= 1.5 |\n",
         rows, t->columns.size(), wireMs / directMs, wireMs, directMs, repeats);
-    printf("| %d sessions x %d rounds (keep-alive + query): p99 | %.1f ms (p50 %.1f, p90 %.1f, max %.1f; %zu "
-           "requests in %lld ms), %d errors | <= 50 ms, 0 errors |\n",
+    printf("| %d sessions x %d rounds (keep-alive + query): p99 | %.1f ms (p50 %.1f, p90 %.1f, max %.1f; "
+           "keep-alive p50/p99 %.1f/%.1f, query %.1f/%.1f; %zu requests in %lld ms with the logins), %d "
+           "errors | <= 50 ms, 0 errors |\n",
            sessions, rounds, percentile(all, 0.99), percentile(all, 0.5), percentile(all, 0.9),
-           percentile(all, 1.0), all.size(), concurrentMs, errors.load());
+           percentile(all, 1.0), percentile(keepAlive, 0.5), percentile(keepAlive, 0.99), percentile(query, 0.5),
+           percentile(query, 0.99), all.size(), concurrentMs, errors.load());
     if (held > 0) printf("| %d sessions held at once | %d errors | 0 errors |\n", held, heldErrors);
     return errors.load() == 0 && heldErrors == 0 ? 0 : 1;
 }

@@ -196,6 +196,11 @@ SqliteDatabase::~SqliteDatabase() {
 }
 
 bool SqliteDatabase::open(const QString& path, QString* error) {
+    // SQLite counts every allocation under one process-wide mutex unless told
+    // not to; with a connection per session, every session's statements (and
+    // a closing session's freed page cache) queued on it.
+    static const int unCounted = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); // refused once SQLite is in use
+    Q_UNUSED(unCounted);
     close();
     int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
