@@ -7,7 +7,7 @@
 // as equal ('abc', 'ABC '), texts are compared the way the dialect compares them.
 //
 // ctest runs a short seeded run. By hand, for a long one:
-//   QTEST_FUNCTION_TIMEOUT=900000 CORVEXA_DIFF_SECONDS=600 [CORVEXA_DIFF_SEED=n] [CORVEXA_DIFF_DISTINCT=1] tst_differential
+//   QTEST_FUNCTION_TIMEOUT=900000 CORVEXA_DIFF_SECONDS=600 [CORVEXA_DIFF_SEED=n] tst_differential
 // with CORVEXA_TEST_PG_URL set to a cluster (see scripts/pg-test-cluster.sh).
 #include "scratchdatabase.h"
 #include "sql/schema.h"
@@ -166,9 +166,9 @@ public:
             for (int i = 1 + m_r.below(3); i > 0; --i)
                 outputs << scalar(m_r.below(3));
         }
-        // SELECT DISTINCT of texts equal but for case or trailing blanks still
-        // differs (PostgreSQL keeps both); the long run by hand includes it.
-        const bool distinct = m_distinct && !grouped && m_r.chance(15);
+        // DISTINCT keeps one of texts equal but for case or trailing blanks,
+        // which one is not said.
+        const bool distinct = m_r.chance(15);
         made.fold = made.fold || distinct;
         QStringList named;
         for (int i = 0; i < outputs.size(); ++i)
@@ -346,7 +346,6 @@ private:
 
     Random& m_r;
     QStringList m_aliases;
-    const bool m_distinct = qEnvironmentVariableIsSet("CORVEXA_DIFF_DISTINCT");
 };
 
 struct Engine {

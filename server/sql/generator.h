@@ -45,6 +45,12 @@ protected:
     virtual QString likeExpr(const QString& value, const QString& pattern, bool negated,
                              const QString& escape) const;
     virtual QString inList(const QString& value, const QStringList& items, bool negated, bool text) const;
+    // SELECT DISTINCT and Count(DISTINCT x) make texts equal but for case and
+    // trailing blanks one, as = and GROUP BY do. A selected value of such a
+    // select (sql: its text) as the backend writes it, and the DISTINCT
+    // keyword with what the rows are told apart by (values: the items' texts).
+    virtual QString distinctValue(const Expr&, const QString& sql) const { return sql; }
+    virtual QString distinct(const Select&, const QStringList&) const { return QStringLiteral("DISTINCT "); }
 
     QString expr(const Expr& e);
     QString operand(const Expr& e); // an expression with its date coercion applied
@@ -82,6 +88,7 @@ protected:
     QString function(const Expr& e, const QStringList& args) const override;
     QString limit(qint64 n) const override;
     QString inList(const QString& value, const QStringList& items, bool negated, bool text) const override;
+    QString distinctValue(const Expr& e, const QString& sql) const override;
 };
 
 // PostgreSQL: dates are timestamp(0); text order goes through cx_gbkkey() (the
@@ -118,6 +125,7 @@ protected:
     QString likeExpr(const QString& value, const QString& pattern, bool negated,
                      const QString& escape) const override;
     QString inList(const QString& value, const QStringList& items, bool negated, bool text) const override;
+    QString distinct(const Select& s, const QStringList& values) const override;
 
 private:
     bool m_inGroupedValue = false;

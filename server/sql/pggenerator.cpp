@@ -141,6 +141,9 @@ QString PgGenerator::function(const Expr& e, const QStringList& a) const {
         return e.type == SqlType::Integer ? QStringLiteral("CAST(trunc(%1) AS bigint)").arg(avg)
                                           : QStringLiteral("CAST(%1 AS double precision)").arg(avg);
     }
+    // Texts equal but for case and trailing blanks count once.
+    if (f == u"COUNT" && e.distinct && e.args[0]->type == SqlType::Text)
+        return QStringLiteral("count(DISTINCT %1)").arg(groupKey(a[0]));
     if (f == u"SUM" && e.type == SqlType::Integer)
         return QStringLiteral("CAST(sum(%1%2) AS bigint)").arg(distinct, a[0]);
     if (f == u"LEN") return QStringLiteral("length(rtrim(%1))").arg(a[0]);
@@ -181,15 +184,32 @@ QString PgGenerator::groupedValue(const Expr& e) {
     return grouped ? QStringLiteral("min(%1)").arg(text) : QString();
 }
 
+// Rows of a SELECT DISTINCT are one where their texts have one key (as in
+// GROUP BY): DISTINCT ON the texts' keys and the other values, named by their
+// position. A select of no text keeps the plain DISTINCT, which may hash.
+QString PgGenerator::distinct(const Select& s, const QStringList& values) const {
+    QStringList keys;
+    bool text = false;
+    for (size_t i = 0; i < s.items.size(); ++i) {
+        const bool isText = s.items[i].expr->type == SqlType::Text;
+        text = text || isText;
+        keys << (isText ? groupKey(values[int(i)]) : QString::number(i + 1));
+    }
+    if (!text) return Generator::distinct(s, values);
+    return QStringLiteral("DISTINCT ON (") + keys.join(QStringLiteral(", ")) + QStringLiteral(") ");
+}
+
 // PostgreSQL orders a SELECT DISTINCT only by what it selects, so the order
 // keys are selected too, inside a derived table, and left out again outside.
+// They are all output columns, so the items alone tell the rows apart.
 QString PgGenerator::select(const Select& s) {
     if (!s.distinct || s.orderBy.empty()) return Generator::select(s);
     m_scopes.push_back(&s);
-    QStringList inner, outer, keys;
+    QStringList inner, outer, keys, values;
     for (size_t i = 0; i < s.items.size(); ++i) {
         const QString name = QStringLiteral("\"c%1\"").arg(i + 1);
-        inner << operand(*s.items[i].expr) + QStringLiteral(" AS ") + name;
+        values << operand(*s.items[i].expr);
+        inner << values.back() + QStringLiteral(" AS ") + name;
         outer << QStringLiteral("\"cx_q\".") + name;
     }
     for (size_t i = 0; i < s.orderBy.size(); ++i) {
@@ -200,7 +220,7 @@ QString PgGenerator::select(const Select& s) {
                      QStringLiteral(" AS ") + name;
         keys << QStringLiteral("\"cx_q\".") + name + orderDirection(item.descending);
     }
-    QString in = QStringLiteral("SELECT DISTINCT ") + inner.join(QStringLiteral(", "));
+    QString in = QStringLiteral("SELECT ") + distinct(s, values) + inner.join(QStringLiteral(", "));
     m_beforeGrouping.push_back(&s);
     if (!s.from.empty()) in += QStringLiteral(" FROM ") + fromClause(s);
     if (s.where) in += QStringLiteral(" WHERE ") + expr(*s.where);
