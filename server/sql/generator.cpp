@@ -170,30 +170,18 @@ QString Generator::fromClause(const Select& s) {
 
 QString Generator::select(const Select& s) {
     m_scopes.push_back(&s);
-    QStringList items, values;
+    QStringList items;
     for (const auto& item : s.items) {
         QString e = operand(*item.expr);
         if (s.distinct) e = distinctValue(*item.expr, e);
-        values << e;
         if (item.hasAlias)
             e += QStringLiteral(" AS ") + quoteIdentifier(item.alias);
         else if (item.expr->kind == ExprKind::Column)
             e += QStringLiteral(" AS ") + quoteIdentifier(item.expr->name);
         items << e;
     }
-    QString out = QStringLiteral("SELECT ") + (s.distinct ? distinct(s, values) : QString()) +
-                  items.join(QStringLiteral(", "));
-    m_beforeGrouping.push_back(&s);
-    if (!s.from.empty()) out += QStringLiteral(" FROM ") + fromClause(s);
-    if (s.where) out += QStringLiteral(" WHERE ") + expr(*s.where);
-    if (!s.groupBy.empty()) {
-        QStringList g;
-        for (const auto& e : s.groupBy)
-            g << (e->type == SqlType::Text ? groupKey(expr(*e)) : expr(*e));
-        out += QStringLiteral(" GROUP BY ") + g.join(QStringLiteral(", "));
-    }
-    m_beforeGrouping.pop_back();
-    if (s.having) out += QStringLiteral(" HAVING ") + expr(*s.having);
+    QString out = QStringLiteral("SELECT ") + (s.distinct ? QStringLiteral("DISTINCT ") : QString()) +
+                  items.join(QStringLiteral(", ")) + selectBody(s);
     if (!s.orderBy.empty()) {
         QStringList o;
         for (const auto& item : s.orderBy) {
@@ -210,6 +198,22 @@ QString Generator::select(const Select& s) {
     }
     if (s.top) out += limit(*s.top);
     m_scopes.pop_back();
+    return out;
+}
+
+QString Generator::selectBody(const Select& s) {
+    QString out;
+    m_beforeGrouping.push_back(&s);
+    if (!s.from.empty()) out += QStringLiteral(" FROM ") + fromClause(s);
+    if (s.where) out += QStringLiteral(" WHERE ") + expr(*s.where);
+    if (!s.groupBy.empty()) {
+        QStringList g;
+        for (const auto& e : s.groupBy)
+            g << (e->type == SqlType::Text ? groupKey(expr(*e)) : expr(*e));
+        out += QStringLiteral(" GROUP BY ") + g.join(QStringLiteral(", "));
+    }
+    m_beforeGrouping.pop_back();
+    if (s.having) out += QStringLiteral(" HAVING ") + expr(*s.having);
     return out;
 }
 

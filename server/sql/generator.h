@@ -46,15 +46,15 @@ protected:
                              const QString& escape) const;
     virtual QString inList(const QString& value, const QStringList& items, bool negated, bool text) const;
     // SELECT DISTINCT and Count(DISTINCT x) make texts equal but for case and
-    // trailing blanks one, as = and GROUP BY do. A selected value of such a
-    // select (sql: its text) as the backend writes it, and the DISTINCT
-    // keyword with what the rows are told apart by (values: the items' texts).
+    // trailing blanks one, as = and GROUP BY do: a value they tell apart (sql:
+    // its text), written so that they do.
     virtual QString distinctValue(const Expr&, const QString& sql) const { return sql; }
-    virtual QString distinct(const Select&, const QStringList&) const { return QStringLiteral("DISTINCT "); }
 
     QString expr(const Expr& e);
     QString operand(const Expr& e); // an expression with its date coercion applied
     virtual QString select(const Select& s);
+    // " FROM … WHERE … GROUP BY … HAVING …" of a select.
+    QString selectBody(const Select& s);
     QString fromClause(const Select& s);
     QString tableSource(const TableRef& t);
 
@@ -125,7 +125,6 @@ protected:
     QString likeExpr(const QString& value, const QString& pattern, bool negated,
                      const QString& escape) const override;
     QString inList(const QString& value, const QStringList& items, bool negated, bool text) const override;
-    QString distinct(const Select& s, const QStringList& values) const override;
 
 private:
     bool m_inGroupedValue = false;

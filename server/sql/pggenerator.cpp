@@ -5,6 +5,8 @@
 #include "generator.h"
 #include "schema.h"
 
+#include <algorithm>
+
 namespace corvexa::sql {
 
 QStringList PgGenerator::supportFunctions() {
@@ -184,57 +186,37 @@ QString PgGenerator::groupedValue(const Expr& e) {
     return grouped ? QStringLiteral("min(%1)").arg(text) : QString();
 }
 
-// Rows of a SELECT DISTINCT are one where their texts have one key (as in
-// GROUP BY): DISTINCT ON the texts' keys and the other values, named by their
-// position. A select of no text keeps the plain DISTINCT, which may hash.
-QString PgGenerator::distinct(const Select& s, const QStringList& values) const {
-    QStringList keys;
-    bool text = false;
-    for (size_t i = 0; i < s.items.size(); ++i) {
-        const bool isText = s.items[i].expr->type == SqlType::Text;
-        text = text || isText;
-        keys << (isText ? groupKey(values[int(i)]) : QString::number(i + 1));
-    }
-    if (!text) return Generator::distinct(s, values);
-    return QStringLiteral("DISTINCT ON (") + keys.join(QStringLiteral(", ")) + QStringLiteral(") ");
-}
-
-// PostgreSQL orders a SELECT DISTINCT only by what it selects, so the order
-// keys are selected too, inside a derived table, and left out again outside.
-// They are all output columns, so the items alone tell the rows apart.
+// SELECT DISTINCT of texts groups its rows as GROUP BY does: the select
+// without DISTINCT becomes a derived table, grouped by the texts' keys and the
+// other values, and a text stands for its group as min(x). PostgreSQL orders
+// a DISTINCT only by what it selects; here the order is written on the grouped
+// values (every order key is an output column). A DISTINCT of no text and no
+// order stays as it is.
 QString PgGenerator::select(const Select& s) {
-    if (!s.distinct || s.orderBy.empty()) return Generator::select(s);
+    if (!s.distinct) return Generator::select(s);
+    const bool text = std::any_of(s.items.begin(), s.items.end(),
+                                  [](const SelectItem& item) { return item.expr->type == SqlType::Text; });
+    if (!text && s.orderBy.empty()) return Generator::select(s);
     m_scopes.push_back(&s);
-    QStringList inner, outer, keys, values;
+    QStringList inner, values, groups, keys;
     for (size_t i = 0; i < s.items.size(); ++i) {
-        const QString name = QStringLiteral("\"c%1\"").arg(i + 1);
-        values << operand(*s.items[i].expr);
-        inner << values.back() + QStringLiteral(" AS ") + name;
-        outer << QStringLiteral("\"cx_q\".") + name;
+        const QString column = QStringLiteral("\"c%1\"").arg(i + 1);
+        inner << operand(*s.items[i].expr) + QStringLiteral(" AS ") + column;
+        const QString value = QStringLiteral("\"cx_d\".") + column;
+        const bool isText = s.items[i].expr->type == SqlType::Text;
+        values << (isText ? QStringLiteral("min(%1)").arg(value) : value);
+        groups << (isText ? groupKey(value) : value);
     }
-    for (size_t i = 0; i < s.orderBy.size(); ++i) {
-        const auto& item = s.orderBy[i];
-        const Expr& e = item.outputColumn >= 0 ? *s.items[size_t(item.outputColumn)].expr : *item.expr;
-        const QString name = QStringLiteral("\"o%1\"").arg(i + 1);
-        inner << (e.type == SqlType::Text ? collateForOrder(operand(e)) : operand(e)) +
-                     QStringLiteral(" AS ") + name;
-        keys << QStringLiteral("\"cx_q\".") + name + orderDirection(item.descending);
+    for (const auto& item : s.orderBy) {
+        const auto i = size_t(item.outputColumn);
+        const bool isText = s.items[i].expr->type == SqlType::Text;
+        keys << (isText ? collateForOrder(values[int(i)]) : values[int(i)]) + orderDirection(item.descending);
     }
-    QString in = QStringLiteral("SELECT ") + distinct(s, values) + inner.join(QStringLiteral(", "));
-    m_beforeGrouping.push_back(&s);
-    if (!s.from.empty()) in += QStringLiteral(" FROM ") + fromClause(s);
-    if (s.where) in += QStringLiteral(" WHERE ") + expr(*s.where);
-    if (!s.groupBy.empty()) {
-        QStringList g;
-        for (const auto& e : s.groupBy)
-            g << (e->type == SqlType::Text ? groupKey(expr(*e)) : expr(*e));
-        in += QStringLiteral(" GROUP BY ") + g.join(QStringLiteral(", "));
-    }
-    m_beforeGrouping.pop_back();
-    if (s.having) in += QStringLiteral(" HAVING ") + expr(*s.having);
+    QString out = QStringLiteral("SELECT ") + values.join(QStringLiteral(", ")) +
+                  QStringLiteral(" FROM (SELECT ") + inner.join(QStringLiteral(", ")) + selectBody(s) +
+                  QStringLiteral(") AS \"cx_d\" GROUP BY ") + groups.join(QStringLiteral(", "));
     m_scopes.pop_back();
-    QString out = QStringLiteral("SELECT ") + outer.join(QStringLiteral(", ")) + QStringLiteral(" FROM (") +
-                  in + QStringLiteral(") AS \"cx_q\" ORDER BY ") + keys.join(QStringLiteral(", "));
+    if (!keys.isEmpty()) out += QStringLiteral(" ORDER BY ") + keys.join(QStringLiteral(", "));
     if (s.top) out += limit(*s.top);
     return out;
 }
