@@ -2,7 +2,8 @@
 // (joins, outer joins written in WHERE, grouping, text comparisons, dates,
 // NULLs, sub-selects) over a random fixture, run on SQLite and on PostgreSQL.
 // Both refuse a statement or both answer it with the same rows: as multisets,
-// and in the same order where the statement orders by every output column.
+// and in the same order where the statement orders by every output column
+// (then a DISTINCT may take its first rows only).
 // Where a group, DISTINCT, Max or Min may pick any one of texts that count
 // as equal ('abc', 'ABC '), texts are compared the way the dialect compares them.
 //
@@ -187,6 +188,10 @@ public:
                                                                           : QString());
             made.text += QStringLiteral(" order by ") + keys.join(QStringLiteral(", "));
             made.ordered = true;
+            // No two rows of a DISTINCT tie, so its first rows are the same.
+            if (distinct && m_r.chance(30))
+                made.text.insert(QStringLiteral("Select distinct ").size(),
+                                 QStringLiteral("top %1 ").arg(1 + m_r.below(4)));
         }
         made.fold = made.fold || made.text.contains(QStringLiteral("Max(")) ||
                     made.text.contains(QStringLiteral("Min("));
