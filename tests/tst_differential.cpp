@@ -2,12 +2,13 @@
 // (joins, outer joins written in WHERE, grouping, text comparisons, dates,
 // NULLs, sub-selects) over a random fixture, run on SQLite and on PostgreSQL.
 // Both refuse a statement or both answer it with the same rows: as multisets,
-// and in the same order where the statement orders by every output column.
+// and in the same order where the statement orders by every output column
+// (then a DISTINCT may take its first rows only).
 // Where a group, DISTINCT, Max or Min may pick any one of texts that count
 // as equal ('abc', 'ABC '), texts are compared the way the dialect compares them.
 //
 // ctest runs a short seeded run. By hand, for a long one:
-//   QTEST_FUNCTION_TIMEOUT=900000 CORVEXA_DIFF_SECONDS=600 [CORVEXA_DIFF_SEED=n] [CORVEXA_DIFF_DISTINCT=1] tst_differential
+//   QTEST_FUNCTION_TIMEOUT=900000 CORVEXA_DIFF_SECONDS=600 [CORVEXA_DIFF_SEED=n] tst_differential
 // with CORVEXA_TEST_PG_URL set to a cluster (see scripts/pg-test-cluster.sh).
 #include "scratchdatabase.h"
 #include "sql/schema.h"
@@ -166,9 +167,9 @@ public:
             for (int i = 1 + m_r.below(3); i > 0; --i)
                 outputs << scalar(m_r.below(3));
         }
-        // SELECT DISTINCT of texts equal but for case or trailing blanks still
-        // differs (PostgreSQL keeps both); the long run by hand includes it.
-        const bool distinct = m_distinct && !grouped && m_r.chance(15);
+        // DISTINCT keeps one of texts equal but for case or trailing blanks,
+        // which one is not said.
+        const bool distinct = m_r.chance(15);
         made.fold = made.fold || distinct;
         QStringList named;
         for (int i = 0; i < outputs.size(); ++i)
@@ -187,6 +188,10 @@ public:
                                                                           : QString());
             made.text += QStringLiteral(" order by ") + keys.join(QStringLiteral(", "));
             made.ordered = true;
+            // No two rows of a DISTINCT tie, so its first rows are the same.
+            if (distinct && m_r.chance(30))
+                made.text.insert(QStringLiteral("Select distinct ").size(),
+                                 QStringLiteral("top %1 ").arg(1 + m_r.below(4)));
         }
         made.fold = made.fold || made.text.contains(QStringLiteral("Max(")) ||
                     made.text.contains(QStringLiteral("Min("));
@@ -346,7 +351,6 @@ private:
 
     Random& m_r;
     QStringList m_aliases;
-    const bool m_distinct = qEnvironmentVariableIsSet("CORVEXA_DIFF_DISTINCT");
 };
 
 struct Engine {

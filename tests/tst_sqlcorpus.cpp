@@ -1124,6 +1124,68 @@ private slots:
         verifyCase(statement, check, expected);
     }
 
+    // ---- DISTINCT: texts equal but for case and trailing blanks are one ----
+    // Which of them a row shows is not said, so texts are compared upper-cased
+    // without trailing blanks. The fixture holds MinZhu '汉族 ' beside '汉族'
+    // and TabType 'code' beside 'CODE'.
+    void distinctTexts_data() {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("expected");
+        addColumnsCase("column with a trailing blank",
+                       "Select Distinct MinZhu from Stud_DYInfo where DY_ID like 'X05%'",
+                       "汉族|回族|汉|NULL");
+        addColumnsCase("column without case", "Select Distinct TabType from Sys_Tables", "DATA|CODE");
+        addColumnsCase("expression without case", "Select Distinct Ltrim(TabType) as T from Sys_Tables",
+                       "DATA|CODE");
+        addColumnsCase("expression with a trailing blank",
+                       "Select Distinct Left(MinZhu,3) as M from Stud_DYInfo where DY_ID like 'X05%'",
+                       "汉族|回族|汉|NULL");
+        addColumnsCase("texts beside numbers and NULLs",
+                       "Select Distinct MinZhu, Sex, isLiuDong from Stud_DYInfo where DY_ID like 'X05%'",
+                       "汉族,男,0|汉族,女,0|回族,,1|汉,NULL,0|汉族,NULL,0|NULL,NULL,0");
+        addColumnsCase("a number tells rows apart",
+                       "Select Distinct A.MinZhu, B.DY_Index from Stud_DYInfo A, Stud_XianYou B where "
+                       "A.DY_ID=B.DY_ID and B.DZZ_ID='05'",
+                       "汉族,1|回族,2|汉族,2|汉,NULL");
+        addColumnsCase(
+            "aggregates of texts",
+            "Select Distinct Max(MinZhu) as M from Stud_DYInfo where DY_ID like 'X05%' group by DY_ID",
+            "汉族|回族|汉|NULL");
+        addColumnsCase("ordered by a number and a text",
+                       "Select Distinct MinZhu, isLiuDong from Stud_DYInfo where DY_ID like 'X05%' order by "
+                       "isLiuDong desc, MinZhu",
+                       "回族,1|NULL,0|汉,0|汉族,0");
+        addColumnsCase("first rows in order",
+                       "Select Distinct Top 2 TabType from Sys_Tables order by TabType desc", "DATA|CODE");
+        addColumnsCase("numbers only", "Select Distinct isLiuDong from Stud_DYInfo", "0|1");
+        addColumnsCase(
+            "count",
+            "Select Count(Distinct TabType) as A, Count(Distinct Ltrim(TabType)) as B, Count(Distinct "
+            "TabID) as C from Sys_Tables",
+            "2,2,5");
+        addColumnsCase(
+            "count with a trailing blank",
+            "Select Count(Distinct MinZhu) as A, Count(Distinct Left(MinZhu,3)) as B from Stud_DYInfo "
+            "where DY_ID like 'X05%'",
+            "3,3");
+        addColumnsCase(
+            "count per group",
+            "Select Sex, Count(Distinct MinZhu) as N from Stud_DYInfo where DY_ID like 'X05%' group "
+            "by Sex",
+            "男,1|女,1|,1|NULL,2");
+    }
+    void distinctTexts() {
+        QFETCH(QString, statement);
+        QFETCH(QString, expected);
+        const Outcome o = run(statement);
+        QVERIFY2(o.ok, qPrintable(o.error));
+        static const QRegularExpression trailingBlanks(QStringLiteral(" +(,|$)"));
+        QStringList rows;
+        for (const QString& row : o.rows)
+            rows << row.toUpper().replace(trailingBlanks, QStringLiteral("\\1"));
+        compareRows(statement, rows, expected);
+    }
+
     // ---- text wider than its column (GBK bytes) ------------------------------
     void tooWide_data() {
         QTest::addColumn<QString>("statement");

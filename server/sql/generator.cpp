@@ -170,29 +170,18 @@ QString Generator::fromClause(const Select& s) {
 
 QString Generator::select(const Select& s) {
     m_scopes.push_back(&s);
-    QString out = QStringLiteral("SELECT ");
-    if (s.distinct) out += QStringLiteral("DISTINCT ");
     QStringList items;
     for (const auto& item : s.items) {
         QString e = operand(*item.expr);
+        if (s.distinct) e = distinctValue(*item.expr, e);
         if (item.hasAlias)
             e += QStringLiteral(" AS ") + quoteIdentifier(item.alias);
         else if (item.expr->kind == ExprKind::Column)
             e += QStringLiteral(" AS ") + quoteIdentifier(item.expr->name);
         items << e;
     }
-    out += items.join(QStringLiteral(", "));
-    m_beforeGrouping.push_back(&s);
-    if (!s.from.empty()) out += QStringLiteral(" FROM ") + fromClause(s);
-    if (s.where) out += QStringLiteral(" WHERE ") + expr(*s.where);
-    if (!s.groupBy.empty()) {
-        QStringList g;
-        for (const auto& e : s.groupBy)
-            g << (e->type == SqlType::Text ? groupKey(expr(*e)) : expr(*e));
-        out += QStringLiteral(" GROUP BY ") + g.join(QStringLiteral(", "));
-    }
-    m_beforeGrouping.pop_back();
-    if (s.having) out += QStringLiteral(" HAVING ") + expr(*s.having);
+    QString out = QStringLiteral("SELECT ") + (s.distinct ? QStringLiteral("DISTINCT ") : QString()) +
+                  items.join(QStringLiteral(", ")) + selectBody(s);
     if (!s.orderBy.empty()) {
         QStringList o;
         for (const auto& item : s.orderBy) {
@@ -209,6 +198,22 @@ QString Generator::select(const Select& s) {
     }
     if (s.top) out += limit(*s.top);
     m_scopes.pop_back();
+    return out;
+}
+
+QString Generator::selectBody(const Select& s) {
+    QString out;
+    m_beforeGrouping.push_back(&s);
+    if (!s.from.empty()) out += QStringLiteral(" FROM ") + fromClause(s);
+    if (s.where) out += QStringLiteral(" WHERE ") + expr(*s.where);
+    if (!s.groupBy.empty()) {
+        QStringList g;
+        for (const auto& e : s.groupBy)
+            g << (e->type == SqlType::Text ? groupKey(expr(*e)) : expr(*e));
+        out += QStringLiteral(" GROUP BY ") + g.join(QStringLiteral(", "));
+    }
+    m_beforeGrouping.pop_back();
+    if (s.having) out += QStringLiteral(" HAVING ") + expr(*s.having);
     return out;
 }
 
@@ -396,6 +401,14 @@ QString SqliteGenerator::inList(const QString& value, const QStringList& items, 
                              negated, text);
 }
 
+// A text column carries the GBK collation, which DISTINCT applies; any other
+// text (Upper(x), Left(x,2), an aggregate, a literal) would be told apart byte
+// by byte, so it names the collation.
+QString SqliteGenerator::distinctValue(const Expr& e, const QString& sql) const {
+    if (e.type != SqlType::Text || e.kind == ExprKind::Column) return sql;
+    return sql + QStringLiteral(" COLLATE \"GBK\"");
+}
+
 QString SqliteGenerator::function(const Expr& e, const QStringList& a) const {
     const QString& f = e.text;
     if (f == u"AVG") {
@@ -415,6 +428,8 @@ QString SqliteGenerator::function(const Expr& e, const QStringList& a) const {
         QString inner = e.args[0]->type == SqlType::Text ? a[0] + QStringLiteral(" COLLATE \"GBK\"") : a[0];
         return f.toLower() + u'(' + inner + u')';
     }
+    if (f == u"COUNT" && e.distinct)
+        return QStringLiteral("count(DISTINCT %1)").arg(distinctValue(*e.args[0], a[0]));
     return Generator::function(e, a);
 }
 

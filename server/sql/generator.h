@@ -45,10 +45,16 @@ protected:
     virtual QString likeExpr(const QString& value, const QString& pattern, bool negated,
                              const QString& escape) const;
     virtual QString inList(const QString& value, const QStringList& items, bool negated, bool text) const;
+    // SELECT DISTINCT and Count(DISTINCT x) make texts equal but for case and
+    // trailing blanks one, as = and GROUP BY do: a value they tell apart (sql:
+    // its text), written so that they do.
+    virtual QString distinctValue(const Expr&, const QString& sql) const { return sql; }
 
     QString expr(const Expr& e);
     QString operand(const Expr& e); // an expression with its date coercion applied
     virtual QString select(const Select& s);
+    // " FROM … WHERE … GROUP BY … HAVING …" of a select.
+    QString selectBody(const Select& s);
     QString fromClause(const Select& s);
     QString tableSource(const TableRef& t);
 
@@ -82,6 +88,7 @@ protected:
     QString function(const Expr& e, const QStringList& args) const override;
     QString limit(qint64 n) const override;
     QString inList(const QString& value, const QStringList& items, bool negated, bool text) const override;
+    QString distinctValue(const Expr& e, const QString& sql) const override;
 };
 
 // PostgreSQL: dates are timestamp(0); text order goes through cx_gbkkey() (the

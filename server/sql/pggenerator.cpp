@@ -5,6 +5,8 @@
 #include "generator.h"
 #include "schema.h"
 
+#include <algorithm>
+
 namespace corvexa::sql {
 
 QStringList PgGenerator::supportFunctions() {
@@ -141,6 +143,9 @@ QString PgGenerator::function(const Expr& e, const QStringList& a) const {
         return e.type == SqlType::Integer ? QStringLiteral("CAST(trunc(%1) AS bigint)").arg(avg)
                                           : QStringLiteral("CAST(%1 AS double precision)").arg(avg);
     }
+    // Texts equal but for case and trailing blanks count once.
+    if (f == u"COUNT" && e.distinct && e.args[0]->type == SqlType::Text)
+        return QStringLiteral("count(DISTINCT %1)").arg(groupKey(a[0]));
     if (f == u"SUM" && e.type == SqlType::Integer)
         return QStringLiteral("CAST(sum(%1%2) AS bigint)").arg(distinct, a[0]);
     if (f == u"LEN") return QStringLiteral("length(rtrim(%1))").arg(a[0]);
@@ -181,40 +186,37 @@ QString PgGenerator::groupedValue(const Expr& e) {
     return grouped ? QStringLiteral("min(%1)").arg(text) : QString();
 }
 
-// PostgreSQL orders a SELECT DISTINCT only by what it selects, so the order
-// keys are selected too, inside a derived table, and left out again outside.
+// SELECT DISTINCT of texts groups its rows as GROUP BY does: the select
+// without DISTINCT becomes a derived table, grouped by the texts' keys and the
+// other values, and a text stands for its group as min(x). PostgreSQL orders
+// a DISTINCT only by what it selects; here the order is written on the grouped
+// values (every order key is an output column). A DISTINCT of no text and no
+// order stays as it is.
 QString PgGenerator::select(const Select& s) {
-    if (!s.distinct || s.orderBy.empty()) return Generator::select(s);
+    if (!s.distinct) return Generator::select(s);
+    const bool text = std::any_of(s.items.begin(), s.items.end(),
+                                  [](const SelectItem& item) { return item.expr->type == SqlType::Text; });
+    if (!text && s.orderBy.empty()) return Generator::select(s);
     m_scopes.push_back(&s);
-    QStringList inner, outer, keys;
+    QStringList inner, values, groups, keys;
     for (size_t i = 0; i < s.items.size(); ++i) {
-        const QString name = QStringLiteral("\"c%1\"").arg(i + 1);
-        inner << operand(*s.items[i].expr) + QStringLiteral(" AS ") + name;
-        outer << QStringLiteral("\"cx_q\".") + name;
+        const QString column = QStringLiteral("\"c%1\"").arg(i + 1);
+        inner << operand(*s.items[i].expr) + QStringLiteral(" AS ") + column;
+        const QString value = QStringLiteral("\"cx_d\".") + column;
+        const bool isText = s.items[i].expr->type == SqlType::Text;
+        values << (isText ? QStringLiteral("min(%1)").arg(value) : value);
+        groups << (isText ? groupKey(value) : value);
     }
-    for (size_t i = 0; i < s.orderBy.size(); ++i) {
-        const auto& item = s.orderBy[i];
-        const Expr& e = item.outputColumn >= 0 ? *s.items[size_t(item.outputColumn)].expr : *item.expr;
-        const QString name = QStringLiteral("\"o%1\"").arg(i + 1);
-        inner << (e.type == SqlType::Text ? collateForOrder(operand(e)) : operand(e)) +
-                     QStringLiteral(" AS ") + name;
-        keys << QStringLiteral("\"cx_q\".") + name + orderDirection(item.descending);
+    for (const auto& item : s.orderBy) {
+        const auto i = size_t(item.outputColumn);
+        const bool isText = s.items[i].expr->type == SqlType::Text;
+        keys << (isText ? collateForOrder(values[int(i)]) : values[int(i)]) + orderDirection(item.descending);
     }
-    QString in = QStringLiteral("SELECT DISTINCT ") + inner.join(QStringLiteral(", "));
-    m_beforeGrouping.push_back(&s);
-    if (!s.from.empty()) in += QStringLiteral(" FROM ") + fromClause(s);
-    if (s.where) in += QStringLiteral(" WHERE ") + expr(*s.where);
-    if (!s.groupBy.empty()) {
-        QStringList g;
-        for (const auto& e : s.groupBy)
-            g << (e->type == SqlType::Text ? groupKey(expr(*e)) : expr(*e));
-        in += QStringLiteral(" GROUP BY ") + g.join(QStringLiteral(", "));
-    }
-    m_beforeGrouping.pop_back();
-    if (s.having) in += QStringLiteral(" HAVING ") + expr(*s.having);
+    QString out = QStringLiteral("SELECT ") + values.join(QStringLiteral(", ")) +
+                  QStringLiteral(" FROM (SELECT ") + inner.join(QStringLiteral(", ")) + selectBody(s) +
+                  QStringLiteral(") AS \"cx_d\" GROUP BY ") + groups.join(QStringLiteral(", "));
     m_scopes.pop_back();
-    QString out = QStringLiteral("SELECT ") + outer.join(QStringLiteral(", ")) + QStringLiteral(" FROM (") +
-                  in + QStringLiteral(") AS \"cx_q\" ORDER BY ") + keys.join(QStringLiteral(", "));
+    if (!keys.isEmpty()) out += QStringLiteral(" ORDER BY ") + keys.join(QStringLiteral(", "));
     if (s.top) out += limit(*s.top);
     return out;
 }
