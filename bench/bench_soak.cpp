@@ -10,6 +10,8 @@
 // Every session writes only rows that carry its own mark and keeps a tally
 // of the rows it stored, so that at the end the rows in the database are
 // compared exactly with the tallies: none lost, none doubled, no update lost.
+// Every apply carries an identifier, as the program's do, and the server's
+// record of stored applies must hold exactly those that were stored.
 // The server's resident memory (VmRSS) is read after a warm-up, at the end,
 // and its peak in between. One table at the end, as the other benchmarks.
 // Usage: bench_soak [sessions=200] [seconds=180] [database URL or -] [scale=5000] [pause ms=100]
@@ -110,6 +112,7 @@ struct Tally {
     QString memo; // the member's LD_Memo as last stored (null: as read at the start)
     bool memoRead = false;
     qint64 operations = 0, applies = 0, transactions = 0, opens = 0;
+    qint64 recorded = 0; // applies stored with their identifier (committed)
 };
 
 class Session {
@@ -175,7 +178,8 @@ private:
         ++m_t.opens;
         wire::Message a = m_client.open(provider, params, command);
         if (a.kind != u"rows" && a.kind != u"done")
-            m_errors.add(provider + QStringLiteral(": ") + a.body.value(QStringLiteral("message")).toString());
+            m_errors.add(provider + QStringLiteral(": ") +
+                         a.body.value(QStringLiteral("message")).toString());
         return a;
     }
 
@@ -183,7 +187,9 @@ private:
     std::optional<QList<qint64>> apply(const QString& provider, const QCborArray& changes,
                                        const QCborMap& params) {
         ++m_t.applies;
-        const wire::Message a = m_client.apply(provider, changes, params);
+        // Each apply with an identifier of its own, as the program sends them.
+        const wire::Message a =
+            m_client.apply(provider, changes, params, {}, QUuid::createUuid().toString(QUuid::WithoutBraces));
         if (a.kind != u"applied" || a.body.value(QStringLiteral("failed")).toInteger() != 0) {
             QString text = a.body.value(QStringLiteral("message")).toString();
             for (const QCborValue& m : a.body.value(QStringLiteral("messages")).toArray())
@@ -194,6 +200,7 @@ private:
         QList<qint64> serials;
         for (const QCborValue& s : a.body.value(QStringLiteral("serials")).toArray())
             serials << s.toInteger(-1);
+        ++(m_inTransaction ? m_uncommitted : m_t.recorded);
         return serials;
     }
 
@@ -326,8 +333,11 @@ private:
         QHash<qint64, QDateTime> journals;
         QSet<qint64> classes;
         QString memo;
+        m_inTransaction = true;
+        m_uncommitted = 0;
         bool ok = insertJournals(&journals) && classNames(&classes);
         if (ok && m_random() % 2) ok = updateMember(&memo);
+        m_inTransaction = false;
         const bool commit = ok && m_random() % 10 != 0;
         const wire::Message end =
             m_client.call(commit ? QStringLiteral("CommitTrans") : QStringLiteral("RollbackTrans"));
@@ -337,6 +347,7 @@ private:
             return;
         }
         if (!commit) return;
+        m_t.recorded += m_uncommitted;
         for (auto it = journals.constBegin(); it != journals.constEnd(); ++it) {
             m_t.journals.insert(it.key());
             m_t.journalDates.insert(it.key(), it.value());
@@ -351,6 +362,8 @@ private:
     int m_pauseMs;
     std::mt19937 m_random;
     wire::BlockingClient m_client;
+    bool m_inTransaction = false;
+    qint64 m_uncommitted = 0; // applies stored in the open transaction
 };
 
 // The rows in the database against the sessions' tallies: the number of
@@ -382,6 +395,16 @@ int compareWithTallies(db::Database& d, const std::vector<Tally>& tallies, qint6
     for (const auto& row : read(QStringLiteral("Select DY_ID,LD_Memo from Stud_DYInfo")))
         memos.insert(row[0].toString(), row[1].isNull() ? QString() : row[1].toString());
     int differences = 0;
+    // Every stored apply left its record, and no other did.
+    qint64 recorded = 0, applied = 0;
+    for (const auto& row : read(QStringLiteral("Select Count(*) from Sys_Applied")))
+        applied = row[0].toLongLong();
+    for (const Tally& t : tallies)
+        recorded += t.recorded;
+    if (applied != recorded) {
+        ++differences;
+        fprintf(stderr, "%lld applies on record, %lld stored\n", qlonglong(applied), qlonglong(recorded));
+    }
     for (const Tally& t : tallies) {
         const QSet<qint64> j = journals.take(t.mark), c = classes.take(t.mark);
         if (j != t.journals) {

@@ -275,8 +275,9 @@ Schema buildStandard() {
     // the apply's own transaction; no session can read or write it.
     s.addTable(table("Sys_Applied",
                      {T("ApplyID", 64, true), I("UserID", true), D("AppliedAt", true), M("Serials")},
-                     {QStringLiteral("ApplyID")},
-                     {{{QStringLiteral("ApplyID")}, true}, {{QStringLiteral("AppliedAt")}, false}}));
+                     {QStringLiteral("UserID"), QStringLiteral("ApplyID")},
+                     {{{QStringLiteral("UserID"), QStringLiteral("ApplyID")}, true},
+                      {{QStringLiteral("AppliedAt")}, false}}));
     // The mobile-member statements name the member tables Stud_Info and Staff_Info.
     s.addSynonym(QStringLiteral("Stud_Info"), QStringLiteral("Stud_DYInfo"));
     s.addSynonym(QStringLiteral("Staff_Info"), QStringLiteral("Staff_DYInfo"));

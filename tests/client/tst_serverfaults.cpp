@@ -156,13 +156,17 @@ private slots:
         const QString mark = inTransaction ? QStringLiteral("事务班") : QStringLiteral("单独班");
         const QString stored =
             QStringLiteral("Select SN from Code_BanJi where BanJi like '%1%' order by SN").arg(mark);
+        auto dm = startedModule();
+        QVERIFY(dm);
+        // Set to die after the first commit from now on; the restart cost
+        // the connection, and the next request makes a new one.
         QString error;
         QVERIFY2(m_server.restart(&error, {QStringLiteral("CORVEXA_TEST_KILL_AFTER_COMMIT=1")}),
                  qPrintable(error));
-        auto dm = startedModule();
-        QVERIFY(dm);
         RecordSet& set = dm->CDS_Temp();
-        dm->OpenSQL(set, QStringLiteral("Select * from Code_BanJi where DZZ_ID='01'"));
+        const QString classes = QStringLiteral("Select * from Code_BanJi where DZZ_ID='01'");
+        QVERIFY_THROWS_EXCEPTION(ConnectionError, dm->OpenSQL(set, classes));
+        dm->OpenSQL(set, classes);
         for (int i = 1; i <= 2; ++i) {
             set.append();
             set.setText(u"BanJi", mark + QString::number(i));
