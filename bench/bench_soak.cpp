@@ -491,12 +491,17 @@ int main(int argc, char** argv) {
     const QString log = QDir::temp().filePath(QStringLiteral("bench_soak_server.log"));
     server.setProcessChannelMode(QProcess::MergedChannels);
     server.setStandardOutputFile(log);
-    server.start(QCoreApplication::applicationDirPath() + QStringLiteral("/corvexa-server"),
-                 {QStringLiteral("--db"), url, QStringLiteral("--listen"), QStringLiteral("127.0.0.1"),
-                  QStringLiteral("--port"), QString::number(port)});
+    // SOAK_SERVER_WRAPPER="heaptrack -o FILE" runs the server under a memory
+    // profiler (the VmRSS figures are then the wrapper's).
+    QStringList command = qEnvironmentVariable("SOAK_SERVER_WRAPPER").split(u' ', Qt::SkipEmptyParts);
+    const bool wrapped = !command.isEmpty();
+    command << QCoreApplication::applicationDirPath() + QStringLiteral("/corvexa-server")
+            << QStringLiteral("--db") << url << QStringLiteral("--listen") << QStringLiteral("127.0.0.1")
+            << QStringLiteral("--port") << QString::number(port);
+    server.start(command.takeFirst(), command);
     server.waitForStarted();
     const qint64 pid = server.processId();
-    QThread::msleep(500);
+    QThread::msleep(wrapped ? 5000 : 500);
     const qint64 rssBefore = residentKb(pid);
 
     std::vector<Tally> tallies(static_cast<size_t>(sessions));
@@ -520,12 +525,13 @@ int main(int argc, char** argv) {
     }
     QElapsedTimer clock;
     clock.start();
-    qint64 rssWarm = -1, rssPeak = rssBefore, rssEnd = -1;
+    qint64 rssWarm = -1, rssMid = -1, rssPeak = rssBefore, rssEnd = -1;
     while (clock.elapsed() < qint64(seconds) * 1000) {
         QThread::msleep(1000);
         const qint64 rss = residentKb(pid);
         rssPeak = std::max(rssPeak, rss);
         if (rssWarm < 0 && clock.elapsed() >= qint64(warmUp) * 1000) rssWarm = rss;
+        if (rssMid < 0 && clock.elapsed() >= qint64(seconds) * 500) rssMid = rss;
         if (rss < 0) {
             fprintf(stderr, "the server is gone\n");
             break;
@@ -568,10 +574,9 @@ int main(int argc, char** argv) {
            "differences | equal, 0 differences |\n",
            qlonglong(journalRows), qlonglong(expectedJournals), qlonglong(classRows),
            qlonglong(expectedClasses), differences);
-    printf("| server VmRSS: started, after %d s, end, peak (idle after the sessions) | %.1f, %.1f, %.1f, "
-           "%.1f MB "
-           "(%.1f) | flat after warm-up |\n",
-           warmUp, rssBefore / 1024.0, rssWarm / 1024.0, rssEnd / 1024.0, rssPeak / 1024.0,
+    printf("| server VmRSS: started, after %d s, half-way, end, peak (idle after the sessions) | %.1f, %.1f, "
+           "%.1f, %.1f, %.1f MB (%.1f) | flat after warm-up |\n",
+           warmUp, rssBefore / 1024.0, rssWarm / 1024.0, rssMid / 1024.0, rssEnd / 1024.0, rssPeak / 1024.0,
            rssAfter / 1024.0);
     return errors.total() == 0 && differences == 0 ? 0 : 1;
 }
