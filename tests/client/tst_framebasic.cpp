@@ -285,9 +285,7 @@ private slots:
         TFrameBasic::applyCheckListCommand(tree, command);
         QString got;
         for (int i = 0; i < 3; ++i)
-            got += tree->model()->index(i, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked
-                       ? u'1'
-                       : u'0';
+            got += tree->model()->index(i, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked ? u'1' : u'0';
         QCOMPARE(got, checks);
     }
 };
