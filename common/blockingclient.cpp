@@ -179,12 +179,13 @@ Message BlockingClient::open(const QString& provider, const QCborMap& params, co
 }
 
 Message BlockingClient::apply(const QString& provider, const QCborArray& changes, const QCborMap& params,
-                              const QString& command) {
+                              const QString& command, const QString& applyId) {
     QCborMap body;
     body.insert(QStringLiteral("provider"), provider);
     body.insert(QStringLiteral("params"), params);
     if (!command.isEmpty()) body.insert(QStringLiteral("command"), command);
     body.insert(QStringLiteral("changes"), changes);
+    if (!applyId.isEmpty()) body.insert(QStringLiteral("applyId"), applyId);
     return request(QStringLiteral("apply"), body);
 }
 

@@ -55,8 +55,10 @@ public:
     // or the error text.
     QString login(const QString& user, const QString& password);
     Message open(const QString& provider, const QCborMap& params = {}, const QString& command = {});
+    // With an identifier the server stores the apply at most once (see
+    // the wire format's "applyId").
     Message apply(const QString& provider, const QCborArray& changes, const QCborMap& params = {},
-                  const QString& command = {});
+                  const QString& command = {}, const QString& applyId = {});
     Message call(const QString& method, const QCborValue& arg = {});
 
     QTcpSocket& socket() { return m_socket; }

@@ -1,6 +1,7 @@
 // Applies: inserted, changed and deleted rows of a record set reach their table
 // atomically, and a row changed by someone else in between is not overwritten.
 #include "common/dates.h"
+#include "core/appliedrequests.h"
 #include "core/apply.h"
 #include "db/sqlitedatabase.h"
 #include "scratchdatabase.h"
@@ -121,6 +122,52 @@ private slots:
         QVERIFY2(r.messages.at(0).contains(message), qPrintable(r.messages.join(u';')));
         QCOMPARE(query(QStringLiteral("Select ZB_ID,ZB_Index from DZB_XS order by ZB_ID")),
                  QStringLiteral("S05-0001,2|S05-0002,3"));
+    }
+
+    // The record of an apply is written with its rows: recorded when they
+    // are stored, and when it cannot be written the rows are not stored
+    // either (the same identifier taken by a resend at the same time).
+    void recordGoesWithTheRows() {
+        server::ApplyEngine engine(*m_db, m_tr);
+        server::AppliedRequests applied(*m_db, m_tr);
+        auto third = [](int index) {
+            return std::vector<server::RowChange>{insert(
+                {{"ZB_ID", "S05-0003"}, {"DZZ_ID", "05"}, {"ZB_Index", index}, {"ZB_Name", "第三支部"}})};
+        };
+        auto record = [&](const server::ApplyResult& stored) {
+            return applied.record(QStringLiteral("apply-1"), 7, stored.insertedSerials);
+        };
+        QCOMPARE(engine.apply(QStringLiteral("DZB_XS"), {QStringLiteral("ZB_ID")}, third(4), record).failed,
+                 0);
+        QString error;
+        const auto found = applied.find(QStringLiteral("apply-1"), 7, &error);
+        QVERIFY2(found, qPrintable(error));
+        QCOMPARE(*found, std::vector<qint64>{3});
+        QVERIFY(!applied.find(QStringLiteral("apply-1"), 8, &error)); // another login's
+        QVERIFY(error.isEmpty());
+
+        QCOMPARE(engine
+                     .apply(QStringLiteral("DZB_XS"), {QStringLiteral("ZB_ID")},
+                            {{Kind::Update, {{"ZB_Index", 5}}, {{"ZB_ID", "S05-0003"}, {"ZB_Index", 4}}}},
+                            record)
+                     .failed,
+                 1);
+        QCOMPARE(query(QStringLiteral("Select ZB_Index from DZB_XS where ZB_ID='S05-0003'")),
+                 QStringLiteral("4"));
+    }
+
+    // Records older than a day are forgotten, later ones kept.
+    void oldRecordsArePruned() {
+        server::AppliedRequests applied(*m_db, m_tr);
+        const auto put = m_tr.translate(
+            QStringLiteral("Insert into Sys_Applied (ApplyID,UserID,AppliedAt) VALUES (:AID,1,:AAt)"),
+            {true});
+        const QDateTime now = QDateTime::currentDateTime();
+        for (const auto& [id, at] :
+             {std::pair{"old", now.addSecs(-25 * 3600)}, std::pair{"new", now.addSecs(-23 * 3600)}})
+            QVERIFY(m_db->run(*put, {QString::fromLatin1(id), at}).ok);
+        applied.pruneNow();
+        QCOMPARE(query(QStringLiteral("Select ApplyID from Sys_Applied")), QStringLiteral("new"));
     }
 
     // Dates and NULL originals take part in matching.

@@ -261,6 +261,11 @@ private slots:
         QTest::newRow("insert select")
             << "Insert into Sys_SQL (TempType,TempName,SQLText,UserID) Select 'QUERY', "
                "LoginName, Changes, 1 from Sys_Audit";
+        // Nor the record of stored applies kept beside it.
+        QTest::newRow("applies read") << "Select ApplyID, Serials from Sys_Applied";
+        QTest::newRow("applies deleted") << "Delete from Sys_Applied";
+        QTest::newRow("applies written")
+            << "Insert into Sys_Applied (ApplyID,UserID,AppliedAt) values ('x',1,'2026-01-01')";
     }
     void sessionsCannotReachTheTrail() {
         QFETCH(QString, statement);

@@ -272,6 +272,76 @@ private slots:
         QCOMPARE(removed.body.value(QStringLiteral("failed")).toInteger(), 0);
     }
 
+    // An apply sent again with the identifier it had is answered with the
+    // serials of the first time and stores nothing more; the same identifier
+    // from another login is not taken for it. An apply that stored nothing
+    // (a failed row, a transaction rolled back) is on no record: sent again
+    // with its identifier it stores.
+    void resentApplyStoresOnce() {
+        Client c, other;
+        QVERIFY(c.connectTo(m_port) && other.connectTo(m_port));
+        QVERIFY(c.greetAndLogin(QStringLiteral("admin"), QStringLiteral("secret")));
+        QVERIFY(other.greetAndLogin(QStringLiteral("other"), QStringLiteral("demo")));
+        auto classes = [&](const QString& name, const char* org = "05") {
+            return QCborArray{change("insert",
+                                     fields({{"BanJi", Value::fromText(name)},
+                                             {"DZZ_ID", Value::fromText(QString::fromLatin1(org))}}),
+                                     {})};
+        };
+        auto serials = [](const wire::Message& answer) {
+            QList<qint64> out;
+            for (const QCborValue& s : answer.body.value(QStringLiteral("serials")).toArray())
+                out << s.toInteger();
+            return answer.body.value(QStringLiteral("failed")).toInteger() == 0 ? out : QList<qint64>{-2};
+        };
+        auto count = [&](const QString& name) {
+            return column(
+                c.open(QStringLiteral("DSP_Temp"), {},
+                       QStringLiteral("Select Count(*) AS N from Code_BanJi where BanJi='%1'").arg(name)),
+                QStringLiteral("N"));
+        };
+        const QCborMap org = params({{"ADZZ_ID", "05"}});
+        const QString once = QStringLiteral("0b7e3c1a-resent-once");
+        QCborArray two = classes(QStringLiteral("重发一班"));
+        two.append(classes(QStringLiteral("重发二班")).first());
+        const QList<qint64> first = serials(c.apply(QStringLiteral("DSP_CodeBanJi"), two, org, {}, once));
+        QCOMPARE(first.size(), 2);
+        QVERIFY(first[0] > 0 && first[1] > first[0]);
+        QCOMPARE(serials(c.apply(QStringLiteral("DSP_CodeBanJi"), two, org, {}, once)), first);
+        QCOMPARE(count(QStringLiteral("重发一班")), QStringList({"1"}));
+        QCOMPARE(count(QStringLiteral("重发二班")), QStringList({"1"}));
+        const QList<qint64> others =
+            serials(other.apply(QStringLiteral("DSP_CodeBanJi"), classes(QStringLiteral("别人的班"), "06"),
+                                params({{"ADZZ_ID", "06"}}), {}, once));
+        QCOMPARE(others.size(), 1);
+        QVERIFY(!first.contains(others[0]));
+
+        const QString failing = QStringLiteral("0b7e3c1a-failed-first");
+        QCOMPARE(
+            serials(c.apply(QStringLiteral("DSP_CodeBanJi"),
+                            classes(QStringLiteral("一个超出二十字节宽度的班级名称")), org, {}, failing)),
+            QList<qint64>{-2});
+        QCOMPARE(serials(c.apply(QStringLiteral("DSP_CodeBanJi"), classes(QStringLiteral("重发三班")), org,
+                                 {}, failing))
+                     .size(),
+                 1);
+        QCOMPARE(count(QStringLiteral("重发三班")), QStringList({"1"}));
+
+        const QString rolledBack = QStringLiteral("0b7e3c1a-rolled-back");
+        QCOMPARE(c.call(QStringLiteral("BeginTrans")).kind, QStringLiteral("done"));
+        QCOMPARE(serials(c.apply(QStringLiteral("DSP_CodeBanJi"), classes(QStringLiteral("重发四班")), org,
+                                 {}, rolledBack))
+                     .size(),
+                 1);
+        QCOMPARE(c.call(QStringLiteral("RollbackTrans")).kind, QStringLiteral("done"));
+        QCOMPARE(count(QStringLiteral("重发四班")), QStringList({"0"}));
+        QCOMPARE(serials(c.apply(QStringLiteral("DSP_CodeBanJi"), classes(QStringLiteral("重发四班")), org,
+                                 {}, rolledBack))
+                     .size(),
+                 1);
+        QCOMPARE(count(QStringLiteral("重发四班")), QStringList({"1"}));
+    }
+
     // A transaction rolled back by the client, and one left open by a client
     // that goes away, leave no trace.
     void transactionsLeaveNoTrace() {

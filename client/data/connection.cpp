@@ -160,9 +160,10 @@ OpenResult ServerConnection::open(const QString& provider, const QCborMap& param
 }
 
 ApplyOutcome ServerConnection::apply(const QString& provider, const QCborMap& params, const QString& command,
-                                     const QCborArray& changes) {
+                                     const QCborArray& changes, const QString& applyId) {
     QCborMap body = requestBody(provider, params, command);
     body.insert(QStringLiteral("changes"), changes);
+    if (!applyId.isEmpty()) body.insert(QStringLiteral("applyId"), applyId);
     ApplyOutcome outcome;
     wire::Message answer;
     try {

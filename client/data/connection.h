@@ -43,7 +43,7 @@ public:
 
     OpenResult open(const QString& provider, const QCborMap& params, const QString& command) override;
     ApplyOutcome apply(const QString& provider, const QCborMap& params, const QString& command,
-                       const QCborArray& changes) override;
+                       const QCborArray& changes, const QString& applyId) override;
 
     // From another thread while a request waits: stops the statement the
     // server runs for this login, which then answers with its refusal.

@@ -5,7 +5,9 @@
 #include "common/wire.h"
 #include "errors.h"
 
+#include <QUuid>
 #include <cmath>
+#include <utility>
 
 namespace corvexa::client {
 namespace {
@@ -152,6 +154,7 @@ void RecordSet::execute() {
 
 void RecordSet::close() {
     if (!isOpen()) return;
+    m_unanswered.reset();
     beginReset();
     m_rows.clear();
     m_deleted.clear();
@@ -638,6 +641,7 @@ int RecordSet::changeCount() const {
 void RecordSet::markStored() {
     if (!isOpen()) return;
     checkBrowse();
+    m_unanswered.reset();
     for (int i = 0; i < m_rows.size(); ++i) {
         Row& r = m_rows[i];
         if (r.status == RowStatus::Unchanged) continue;
@@ -651,6 +655,7 @@ void RecordSet::markStored() {
 
 void RecordSet::cancelUpdates() {
     if (!isOpen()) return;
+    m_unanswered.reset();
     cancel();
     beginReset();
     for (qsizetype i = m_rows.size() - 1; i >= 0; --i) {
@@ -678,7 +683,7 @@ void RecordSet::cancelUpdates() {
 
 RecordSet::Snapshot RecordSet::snapshot() {
     if (isOpen()) checkBrowse();
-    return Snapshot{m_rows, m_deleted, m_current, isOpen()};
+    return Snapshot{m_rows, m_deleted, m_current, isOpen(), m_answeredCount};
 }
 
 void RecordSet::restore(const Snapshot& snapshot) {
@@ -687,6 +692,8 @@ void RecordSet::restore(const Snapshot& snapshot) {
         return;
     }
     if (!isOpen()) return;
+    if (m_answeredCount != snapshot.answeredCount && !m_lastAnswered.id.isEmpty())
+        m_unanswered = m_lastAnswered;
     cancel();
     beginReset();
     m_rows = snapshot.rows;
@@ -748,7 +755,11 @@ int RecordSet::applyUpdates() {
         return 0;
     }
     if (!m_source) throw DataError(QStringLiteral("数据集 %1 没有连接到服务器").arg(m_name));
-    const ApplyOutcome outcome = m_source->apply(m_provider, params(), m_command, changes);
+    if (!m_unanswered || m_unanswered->changes != changes)
+        m_unanswered = SentChanges{QUuid::createUuid().toString(QUuid::WithoutBraces), changes};
+    const ApplyOutcome outcome = m_source->apply(m_provider, params(), m_command, changes, m_unanswered->id);
+    m_lastAnswered = *std::exchange(m_unanswered, std::nullopt);
+    ++m_answeredCount;
     m_applyMessages = outcome.messages;
     if (outcome.failed > 0) return outcome.failed;
     int serialField = -1;

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <functional>
+#include <optional>
 
 namespace corvexa::client {
 
@@ -150,6 +151,9 @@ public:
     void markStored();
     // Sends the pending changes; the count of rows the server could not store.
     // Nothing is stored when any row fails, and the changes stay pending.
+    // Changes whose answer never came (the connection was lost) go out again
+    // with the identifier they had, as long as they are the same changes, so
+    // the server answers them as stored instead of storing them twice.
     int applyUpdates();
     const QStringList& applyMessages() const { return m_applyMessages; }
 
@@ -239,6 +243,14 @@ private:
     QList<Value> m_backup; // the current row before Edit
     int m_beforeInsert = -1;
     QStringList m_applyMessages;
+    // Changes as sent, with the identifier the server knows them by.
+    struct SentChanges {
+        QString id;
+        QCborArray changes;
+    };
+    std::optional<SentChanges> m_unanswered; // sent; the answer never came
+    SentChanges m_lastAnswered;
+    quint64 m_answeredCount = 0;
     std::function<void(RecordSet&)> m_afterInsert;
     int m_disabled = 0;
     bool m_cutOverlong = false;
@@ -257,10 +269,14 @@ public:
         QList<DeletedRow> deleted;
         int current = -1;
         bool open = false;
+        quint64 answeredCount = 0;
     };
     // Posts a pending edit first.
     Snapshot snapshot();
     // Any edit is cancelled; a set that was closed then is closed again.
+    // Changes applied since the snapshot go out again with the identifier
+    // they had: the server answers them from its record when the rollback
+    // did not happen after all (the commit's answer was lost).
     void restore(const Snapshot& snapshot);
 
     // The row whose field (by index) has the given text; -1 when none. Used by

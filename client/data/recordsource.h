@@ -38,8 +38,11 @@ public:
     // Throws DataError with the server's text when the server refuses.
     virtual OpenResult open(const QString& provider, const QCborMap& params, const QString& command) = 0;
     // A refused apply (as opposed to failed rows) counts every row as failed.
+    // The server stores an apply with a given identifier at most once: the
+    // same changes sent again with the same identifier, after an answer that
+    // never came, are answered as they were the first time.
     virtual ApplyOutcome apply(const QString& provider, const QCborMap& params, const QString& command,
-                               const QCborArray& changes) = 0;
+                               const QCborArray& changes, const QString& applyId) = 0;
 };
 
 } // namespace corvexa::client

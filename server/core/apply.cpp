@@ -148,7 +148,7 @@ QString ApplyEngine::applyRow(const sql::TableDef& table, const QStringList& key
 }
 
 ApplyResult ApplyEngine::apply(const QString& tableName, const QStringList& key,
-                               const std::vector<RowChange>& changes) {
+                               const std::vector<RowChange>& changes, const ApplyRecorder& record) {
     ApplyResult result;
     const sql::TableDef* table = m_translator.schema().table(tableName);
     if (!table) {
@@ -171,6 +171,12 @@ ApplyResult ApplyEngine::apply(const QString& tableName, const QStringList& key,
         }
         if (changes[i].kind == RowChange::Kind::Insert)
             result.insertedSerials.push_back(problem.isEmpty() ? serial : -1);
+    }
+    if (!result.failed && record) {
+        if (QString problem = record(result); !problem.isEmpty()) {
+            result.failed = int(changes.size());
+            result.messages << problem;
+        }
     }
     if (result.failed) {
         m_db.rollbackToSavepoint(QStringLiteral("cx_apply"));

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <vector>
 
 namespace corvexa::server {
@@ -28,6 +29,11 @@ struct ApplyResult {
     std::vector<qint64> insertedSerials; // per inserted row, the serial the server gave it (or -1)
 };
 
+// Runs once every row is stored, before the apply's own savepoint is
+// released: what it writes is stored with the rows or not at all. Answers
+// why it could not (the apply then stores nothing), or an empty text.
+using ApplyRecorder = std::function<QString(const ApplyResult& stored)>;
+
 class ApplyEngine {
 public:
     // With an active limit (a session's apply) only the login's own rows are
@@ -35,8 +41,8 @@ public:
     explicit ApplyEngine(db::Database& db, sql::Translator& translator, sql::SessionLimit limit = {})
         : m_db(db), m_translator(translator), m_limit(std::move(limit)) {}
 
-    ApplyResult apply(const QString& tableName, const QStringList& key,
-                      const std::vector<RowChange>& changes);
+    ApplyResult apply(const QString& tableName, const QStringList& key, const std::vector<RowChange>& changes,
+                      const ApplyRecorder& record = {});
 
 private:
     QString applyRow(const sql::TableDef& table, const QStringList& key, const RowChange& change,

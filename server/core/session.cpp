@@ -1,5 +1,6 @@
 #include "session.h"
 
+#include "appliedrequests.h"
 #include "cancelkeys.h"
 #include "loginthrottle.h"
 
@@ -300,7 +301,39 @@ Answer Session::open(const wire::Message& request, const PartSender& sendPart) {
     return {reply(request, QStringLiteral("rows"), body), writer.takeRowSet()};
 }
 
+namespace {
+
+wire::Message appliedReply(const wire::Message& request, const ApplyResult& result) {
+    QCborMap body;
+    body.insert(QStringLiteral("failed"), result.failed);
+    body.insert(QStringLiteral("messages"), QCborArray::fromStringList(result.messages));
+    QCborArray serials;
+    for (qint64 s : result.insertedSerials)
+        serials.append(s);
+    body.insert(QStringLiteral("serials"), serials);
+    return reply(request, QStringLiteral("applied"), body);
+}
+
+} // namespace
+
+// An apply that carries an identifier is stored at most once: the identifier
+// is recorded with the rows, and the same identifier sent again (the client
+// did not get the answer) is answered with the serials recorded.
 wire::Message Session::apply(const wire::Message& request) {
+    const QString applyId = request.body.value(QStringLiteral("applyId")).toString();
+    if (applyId.size() > AppliedRequests::kMaxIdLength)
+        return errorReply(request, QStringLiteral("修改的标识太长"));
+    AppliedRequests applied(*m_db, m_translator);
+    if (!applyId.isEmpty()) {
+        if (!m_inTransaction) applied.pruneWhenDue();
+        QString error;
+        if (auto serials = applied.find(applyId, m_login.userId, &error)) {
+            ApplyResult result;
+            result.insertedSerials = std::move(*serials);
+            return appliedReply(request, result);
+        }
+        if (!error.isEmpty()) return errorReply(request, noteLostTransaction(error));
+    }
     std::shared_ptr<const sql::Translation> t;
     std::vector<QVariant> params;
     QString table, error;
@@ -330,17 +363,15 @@ wire::Message Session::apply(const wire::Message& request) {
         changes.push_back(std::move(change));
     }
     ApplyEngine engine(*m_db, m_translator, limitedOptions(true).limit);
-    ApplyResult result = engine.apply(table, key, changes);
+    ApplyRecorder record;
+    if (!applyId.isEmpty())
+        record = [&](const ApplyResult& stored) {
+            return applied.record(applyId, m_login.userId, stored.insertedSerials);
+        };
+    ApplyResult result = engine.apply(table, key, changes, record);
     if (result.failed && !result.messages.isEmpty())
         result.messages.last() = noteLostTransaction(result.messages.last());
-    QCborMap body;
-    body.insert(QStringLiteral("failed"), result.failed);
-    body.insert(QStringLiteral("messages"), QCborArray::fromStringList(result.messages));
-    QCborArray serials;
-    for (qint64 s : result.insertedSerials)
-        serials.append(s);
-    body.insert(QStringLiteral("serials"), serials);
-    return reply(request, QStringLiteral("applied"), body);
+    return appliedReply(request, result);
 }
 
 wire::Message Session::call(const wire::Message& request) {

@@ -17,8 +17,9 @@ QString textLiteral(const QString& text) {
     return u'\'' + inner + u'\'';
 }
 
+// The server's own records of what it did for the sessions are no changes of theirs.
 bool audited(const sql::TableDef& table) {
-    return table.name != QLatin1String(sql::OrgLimit::kAuditTable);
+    return sql::OrgLimit::ruleOf(table) != sql::OrgLimit::Rule::Closed;
 }
 
 const QString kAuditColumns = QStringLiteral("\"ChangeTime\",\"LoginName\",\"UserID\",\"DZZ_ID\","

@@ -13,7 +13,7 @@
 namespace corvexa::db {
 
 // The statements that create the triggers of a table (none for the audit
-// table itself), safe to run again.
+// table itself and the other tables no session reaches), safe to run again.
 QStringList sqliteAuditTriggers(const sql::TableDef& table);
 QStringList pgAuditTriggers(const sql::TableDef& table);
 // The trigger function PostgreSQL's triggers call.

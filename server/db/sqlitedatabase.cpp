@@ -9,8 +9,9 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <sqlite3.h>
-#include <thread>
 
 namespace corvexa::db {
 namespace {
@@ -71,16 +72,65 @@ void fnDateText(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
 }
 
-// Waits for another connection's lock. SQLite's own busy handler sleeps up
-// to 100 ms at a time, long after a writer (which holds the lock for about a
-// millisecond) is done; under many sessions that made the slowest requests.
-// Short sleeps instead, for about the same 10 s in all.
+// Connections waiting for another's lock are woken when a connection of
+// this server ends a write. SQLite's own busy handler sleeps up to 100 ms at
+// a time, long after a writer (which holds the lock for about a millisecond)
+// is done; sleeping a millisecond at a time instead cost, under 200 sessions
+// writing at once, more than half the server's processor in the waiters'
+// wake-ups, taken from the writer they waited for, and some waits ran out.
+struct LockWaits {
+    std::mutex mutex;
+    std::condition_variable ended;
+    quint64 writesEnded = 0;
+};
+
+LockWaits& lockWaits() {
+    static LockWaits waits;
+    return waits;
+}
+
+void writeEnded() {
+    LockWaits& waits = lockWaits();
+    {
+        const std::lock_guard<std::mutex> lock(waits.mutex);
+        ++waits.writesEnded;
+    }
+    waits.ended.notify_all();
+}
+
+// How long a statement waits for the lock in all before it fails as locked;
+// and how long one wait lasts at most, for a lock held by another program
+// (the command-line tools), whose end wakes nobody.
+constexpr auto kLockPatience = std::chrono::seconds(10);
+constexpr auto kOneWait = std::chrono::milliseconds(5);
+
 int waitForLock(void*, int attempt) {
-    constexpr int kAttempts = 10000;
-    if (attempt >= kAttempts) return 0;
-    std::this_thread::sleep_for(std::chrono::microseconds(attempt < 20 ? 100 : 1000));
+    thread_local std::chrono::steady_clock::time_point since;
+    const auto now = std::chrono::steady_clock::now();
+    if (attempt == 0) since = now;
+    if (now - since > kLockPatience) return 0;
+    LockWaits& waits = lockWaits();
+    std::unique_lock<std::mutex> lock(waits.mutex);
+    const quint64 seen = waits.writesEnded;
+    waits.ended.wait_for(lock, kOneWait, [&] { return waits.writesEnded != seen; });
     return 1;
 }
+
+// Wakes the waiters when the connection, which may have held the write lock,
+// holds none any more.
+class WriteEnd {
+public:
+    WriteEnd(sqlite3* db, bool mayWrite) : m_db(db), m_mayWrite(mayWrite || !sqlite3_get_autocommit(db)) {}
+    ~WriteEnd() {
+        if (m_mayWrite && sqlite3_get_autocommit(m_db)) writeEnded();
+    }
+    WriteEnd(const WriteEnd&) = delete;
+    WriteEnd& operator=(const WriteEnd&) = delete;
+
+private:
+    sqlite3* m_db;
+    bool m_mayWrite;
+};
 
 // The login the audit triggers record; NULL while none is set, so the
 // server's own writes are not recorded.
@@ -298,6 +348,7 @@ bool SqliteDatabase::exec(const QString& sql, QString* error) {
     bool answered = false;
     if (refusedAfterLoss(sql, error, &answered)) return answered;
     const bool wasInTransaction = !sqlite3_get_autocommit(m_db);
+    const WriteEnd ended(m_db, false);
     if (!wasInTransaction)
         m_outerSavepoint = sql.startsWith(QLatin1String("SAVEPOINT "), Qt::CaseInsensitive)
                                ? sql.mid(10).trimmed()
@@ -394,6 +445,7 @@ QueryResult SqliteDatabase::step(sqlite3_stmt* stmt, const sql::Translation& t, 
     QueryResult result;
     result.columns = t.columns;
     const bool wasInTransaction = !sqlite3_get_autocommit(m_db);
+    const WriteEnd ended(m_db, !sqlite3_stmt_readonly(stmt));
     RunningStatement running(*this);
     // Only this statement is timed: exec()'s commits and schema statements are not.
     m_deadline = m_timeoutMs > 0 ? std::chrono::steady_clock::now() + std::chrono::milliseconds(m_timeoutMs)

@@ -3,16 +3,30 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace corvexa::db {
 namespace {
 
 std::atomic<qint64> g_counted{0};
+std::atomic<qint64> g_commits{0};
 
 qint64 killAt() {
     static const qint64 n = qEnvironmentVariableIntValue("CORVEXA_TEST_KILL_AT");
     return n;
+}
+
+qint64 killAfterCommit() {
+    static const qint64 n = qEnvironmentVariableIntValue("CORVEXA_TEST_KILL_AFTER_COMMIT");
+    return n;
+}
+
+[[noreturn]] void killSelf(const char* why, qint64 n) {
+    std::fprintf(stderr, "test kill point: killed after %s %lld\n", why, static_cast<long long>(n));
+    std::fflush(stderr);
+    ::kill(::getpid(), SIGKILL);
+    std::abort();
 }
 
 // COMMIT or ROLLBACK, not ROLLBACK TO a savepoint.
@@ -22,8 +36,10 @@ bool endsTransaction(const QString& sql) {
     return words[0] == u"ROLLBACK" && (words.size() < 2 || words[1] != u"TO");
 }
 
-// Forwards everything to the real connection and counts what runs between
-// beginTransaction() and the COMMIT or ROLLBACK that ends it.
+// Forwards everything to the real connection, counts what runs between
+// beginTransaction() and the COMMIT or ROLLBACK that ends it, and the
+// commits (a COMMIT, or the release of a savepoint that opened the
+// transaction).
 class KillPointDatabase : public Database {
 public:
     explicit KillPointDatabase(std::unique_ptr<Database> inner) : m_inner(std::move(inner)) {}
@@ -44,12 +60,17 @@ public:
         return r;
     }
     bool exec(const QString& sql, QString* error) override {
+        const bool open = m_inner->inTransaction();
+        bool ok = false;
         if (m_inTransaction && endsTransaction(sql)) {
             m_inTransaction = false;
-            return m_inner->exec(sql, error);
+            ok = m_inner->exec(sql, error);
+        } else {
+            ok = m_inner->exec(sql, error);
+            counted();
         }
-        const bool ok = m_inner->exec(sql, error);
-        counted();
+        const QString first = sql.simplified().section(u' ', 0, 0).toUpper();
+        if (ok && open && !m_inner->inTransaction() && (first == u"COMMIT" || first == u"END")) committed();
         return ok;
     }
     bool beginTransaction(QString* error) override {
@@ -62,8 +83,10 @@ public:
         return ok;
     }
     bool releaseSavepoint(const QString& name, QString* error) override {
+        const bool open = m_inner->inTransaction();
         const bool ok = m_inner->releaseSavepoint(name, error);
         counted();
+        if (ok && open && !m_inner->inTransaction()) committed();
         return ok;
     }
     bool rollbackToSavepoint(const QString& name, QString* error) override {
@@ -88,11 +111,12 @@ public:
 
 private:
     void counted() {
-        if (!m_inTransaction || ++g_counted < killAt()) return;
-        std::fprintf(stderr, "test kill point: killed after statement %lld of a transaction\n",
-                     static_cast<long long>(g_counted.load()));
-        std::fflush(stderr);
-        ::kill(::getpid(), SIGKILL);
+        if (killAt() <= 0 || !m_inTransaction || ++g_counted < killAt()) return;
+        killSelf("statement of a transaction", g_counted.load());
+    }
+    void committed() {
+        if (killAfterCommit() <= 0 || ++g_commits < killAfterCommit()) return;
+        killSelf("commit", g_commits.load());
     }
 
     std::unique_ptr<Database> m_inner;
@@ -106,7 +130,7 @@ std::unique_ptr<Database> withTestFaults(std::unique_ptr<Database> db) {
     const int maxPages = qEnvironmentVariableIntValue("CORVEXA_TEST_MAX_PAGES");
     if (maxPages > 0 && db->backend() == sql::Backend::SQLite)
         db->exec(QStringLiteral("PRAGMA max_page_count = %1").arg(maxPages));
-    if (killAt() <= 0) return db;
+    if (killAt() <= 0 && killAfterCommit() <= 0) return db;
     return std::make_unique<KillPointDatabase>(std::move(db));
 }
 

@@ -6,6 +6,10 @@
 //   connections; the transaction's own BEGIN, COMMIT and ROLLBACK are not
 //   counted), so the transaction's writes so far are in the database's files
 //   but not committed.
+// - CORVEXA_TEST_KILL_AFTER_COMMIT=N: the server kills itself with SIGKILL
+//   right after the Nth commit of a session's writes (an apply outside a
+//   transaction, or CommitTrans), so the writes are stored but the client
+//   never gets the answer.
 // - CORVEXA_TEST_MAX_PAGES=N: a SQLite database may not grow beyond N pages
 //   (at least its size when the connection opens), so a write that needs
 //   more space fails as on a full disk.

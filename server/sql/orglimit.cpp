@@ -27,7 +27,8 @@ bool sameText(const QString& a, const QString& b) {
 } // namespace
 
 OrgLimit::Rule OrgLimit::ruleOf(const TableDef& table) {
-    if (table.name == QLatin1String(kAuditTable)) return Rule::Closed;
+    if (table.name == QLatin1String(kAuditTable) || table.name == QLatin1String(kAppliedTable))
+        return Rule::Closed;
     if (table.name == u"DZZ_Users") return Rule::OwnUser;
     if (table.name == u"Sys_SQL") return Rule::OwnTemplates;
     if (isMemberTable(table)) return Rule::Member;

@@ -29,10 +29,11 @@ public:
         Member,       // a member record: the organization part of its identifier
         OwnUser,      // DZZ_Users: the login's own row
         OwnTemplates, // Sys_SQL: the login's own templates
-        Closed,       // Sys_Audit: neither read nor written through a session
+        Closed,       // Sys_Audit, Sys_Applied: neither read nor written through a session
     };
 
     static constexpr const char* kAuditTable = "Sys_Audit";
+    static constexpr const char* kAppliedTable = "Sys_Applied";
 
     static Rule ruleOf(const TableDef& table);
 

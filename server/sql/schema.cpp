@@ -269,6 +269,15 @@ Schema buildStandard() {
                      {SN(), D("ChangeTime", true), M("LoginName"), I("UserID"), M("DZZ_ID"), M("TableName"),
                       M("KeyText"), M("ChangeKind"), M("Changes")},
                      {QStringLiteral("SN")}, {{{QStringLiteral("ChangeTime")}, false}}));
+    // The applies the server stored, by the identifier the client gave each,
+    // with the serials it answered: a resent apply is answered from here
+    // instead of being stored again (core/appliedrequests.cpp). Written in
+    // the apply's own transaction; no session can read or write it.
+    s.addTable(table("Sys_Applied",
+                     {T("ApplyID", 64, true), I("UserID", true), D("AppliedAt", true), M("Serials")},
+                     {QStringLiteral("UserID"), QStringLiteral("ApplyID")},
+                     {{{QStringLiteral("UserID"), QStringLiteral("ApplyID")}, true},
+                      {{QStringLiteral("AppliedAt")}, false}}));
     // The mobile-member statements name the member tables Stud_Info and Staff_Info.
     s.addSynonym(QStringLiteral("Stud_Info"), QStringLiteral("Stud_DYInfo"));
     s.addSynonym(QStringLiteral("Staff_Info"), QStringLiteral("Staff_DYInfo"));

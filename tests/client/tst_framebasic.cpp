@@ -27,7 +27,8 @@ class FixedRows : public RecordSource {
 public:
     OpenResult rows;
     OpenResult open(const QString&, const QCborMap&, const QString&) override { return rows; }
-    ApplyOutcome apply(const QString&, const QCborMap&, const QString&, const QCborArray&) override {
+    ApplyOutcome apply(const QString&, const QCborMap&, const QString&, const QCborArray&,
+                       const QString&) override {
         return {};
     }
 };
@@ -284,9 +285,7 @@ private slots:
         TFrameBasic::applyCheckListCommand(tree, command);
         QString got;
         for (int i = 0; i < 3; ++i)
-            got += tree->model()->index(i, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked
-                       ? u'1'
-                       : u'0';
+            got += tree->model()->index(i, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked ? u'1' : u'0';
         QCOMPARE(got, checks);
     }
 };

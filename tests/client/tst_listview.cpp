@@ -266,7 +266,8 @@ private slots:
                     {Value::fromText(QStringLiteral("X2")), Value::fromText(QStringLiteral("李四"))}};
                 return r;
             }
-            ApplyOutcome apply(const QString&, const QCborMap&, const QString&, const QCborArray&) override {
+            ApplyOutcome apply(const QString&, const QCborMap&, const QString&, const QCborArray&,
+                               const QString&) override {
                 return {};
             }
         } source;

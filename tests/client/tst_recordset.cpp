@@ -27,12 +27,15 @@ Value day(int y, int m, int d) {
     return Value::fromDateTime(QDateTime(QDate(y, m, d), QTime(0, 0), Qt::UTC));
 }
 
-// Answers opens with a fixed member table and records what is applied.
+// Answers opens with a fixed member table and records what is applied,
+// with the identifier; while lose is set, the answer never comes.
 class ScriptedSource : public RecordSource {
 public:
     OpenResult rows;
     QList<QCborArray> applied;
+    QStringList ids;
     ApplyOutcome outcome;
+    bool lose = false;
 
     ScriptedSource() {
         rows.rows.columns = {{QStringLiteral("SN"), Value::Type::Int},
@@ -62,8 +65,11 @@ public:
         rows.key = {QStringLiteral("DY_ID")};
     }
     OpenResult open(const QString&, const QCborMap&, const QString&) override { return rows; }
-    ApplyOutcome apply(const QString&, const QCborMap&, const QString&, const QCborArray& changes) override {
+    ApplyOutcome apply(const QString&, const QCborMap&, const QString&, const QCborArray& changes,
+                       const QString& applyId) override {
         applied << changes;
+        ids << applyId;
+        if (lose) throw ConnectionError(QStringLiteral("与服务器的连接已断开"));
         return outcome;
     }
 };
@@ -266,6 +272,63 @@ private slots:
         QCOMPARE(set.value(set.rowCount() - 1, 0), Value::fromInt(77));
         QCOMPARE(set.applyUpdates(), 0); // nothing left to send
         QCOMPARE(source.applied.size(), 2);
+    }
+
+    // Changes whose answer never came go out again with the identifier they
+    // had, so the server can tell it stored them already; changed further,
+    // cancelled, or once answered, the same changes are a batch of their own.
+    // A snapshot restored after an apply gives its changes back with that
+    // apply's identifier: the commit that took them may have gone through.
+    void identifierFollowsTheChanges() {
+        ScriptedSource source;
+        RecordSet set(QStringLiteral("CDS_Test"), QStringLiteral("DSP_Test"), &source);
+        set.open();
+        auto appendRow = [&](const QString& name) {
+            set.append();
+            set.setText(u"DY_ID", QStringLiteral("X01-000009"));
+            set.setText(u"Name", name);
+            set.post();
+        };
+        auto lost = [&] {
+            source.lose = true;
+            QVERIFY_THROWS_EXCEPTION(ConnectionError, set.applyUpdates());
+            source.lose = false;
+        };
+        appendRow(QStringLiteral("甲"));
+        lost();
+        lost();
+        QCOMPARE(set.applyUpdates(), 0);
+        QCOMPARE(source.ids.size(), 3);
+        QVERIFY(!source.ids[0].isEmpty());
+        QCOMPARE(source.ids[1], source.ids[0]);
+        QCOMPARE(source.ids[2], source.ids[0]);
+
+        appendRow(QStringLiteral("乙"));
+        lost();
+        appendRow(QStringLiteral("丙"));
+        QCOMPARE(set.applyUpdates(), 0);
+        QVERIFY(source.ids[4] != source.ids[3]);
+
+        appendRow(QStringLiteral("丁"));
+        lost();
+        set.cancelUpdates();
+        appendRow(QStringLiteral("丁"));
+        QCOMPARE(set.applyUpdates(), 0);
+        QCOMPARE(source.applied[6], source.applied[5]);
+        QVERIFY(source.ids[6] != source.ids[5]);
+        appendRow(QStringLiteral("丁")); // the same row once more, on purpose
+        QCOMPARE(set.applyUpdates(), 0);
+        QCOMPARE(source.applied[7], source.applied[6]);
+        QVERIFY(source.ids[7] != source.ids[6]);
+
+        set.moveTo(0);
+        set.edit();
+        set.setText(u"Name", QStringLiteral("戊"));
+        const RecordSet::Snapshot pending = set.snapshot();
+        QCOMPARE(set.applyUpdates(), 0);
+        set.restore(pending);
+        QCOMPARE(set.applyUpdates(), 0);
+        QCOMPARE(source.ids[9], source.ids[8]);
     }
 
     void cancelUpdatesRestoresEverything() {

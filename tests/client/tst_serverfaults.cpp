@@ -141,6 +141,65 @@ private slots:
         TDM::applyOrRaise(branches);
     }
 
+    // The server stores the rows and dies before its answer goes out: after
+    // an apply of its own, or after the commit of the transaction the apply
+    // was in (the set then shows its changes unsent again). Sent again once
+    // the server is back, the same changes are stored once, and the set
+    // gets the serials the server gave them the first time.
+    void lostAnswerStoresOnce_data() {
+        QTest::addColumn<bool>("inTransaction");
+        QTest::newRow("apply") << false;
+        QTest::newRow("transaction") << true;
+    }
+    void lostAnswerStoresOnce() {
+        QFETCH(bool, inTransaction);
+        const QString mark = inTransaction ? QStringLiteral("事务班") : QStringLiteral("单独班");
+        const QString stored =
+            QStringLiteral("Select SN from Code_BanJi where BanJi like '%1%' order by SN").arg(mark);
+        auto dm = startedModule();
+        QVERIFY(dm);
+        // Set to die after the first commit from now on; the restart cost
+        // the connection, and the next request makes a new one.
+        QString error;
+        QVERIFY2(m_server.restart(&error, {QStringLiteral("CORVEXA_TEST_KILL_AFTER_COMMIT=1")}),
+                 qPrintable(error));
+        RecordSet& set = dm->CDS_Temp();
+        const QString classes = QStringLiteral("Select * from Code_BanJi where DZZ_ID='01'");
+        QVERIFY_THROWS_EXCEPTION(ConnectionError, dm->OpenSQL(set, classes));
+        dm->OpenSQL(set, classes);
+        for (int i = 1; i <= 2; ++i) {
+            set.append();
+            set.setText(u"BanJi", mark + QString::number(i));
+            set.setText(u"DZZ_ID", QStringLiteral("01"));
+            set.post();
+        }
+        const RecordSet::Snapshot pending = set.snapshot();
+        auto store = [&] {
+            if (!inTransaction) return set.applyUpdates();
+            dm->BeginTrans();
+            const int failed = set.applyUpdates();
+            dm->CommitTrans();
+            return failed;
+        };
+        QVERIFY_THROWS_EXCEPTION(ConnectionError, store());
+        QVERIFY(m_server.waitForEnd());
+        const QStringList serials = m_server.column(stored);
+        QCOMPARE(serials.size(), 2);
+        if (inTransaction) set.restore(pending); // as the program does when the commit fails
+        QVERIFY(set.hasChanges());
+
+        QVERIFY2(m_server.restart(&error), qPrintable(error));
+        QCOMPARE(store(), 0);
+        QVERIFY(!set.hasChanges());
+        QCOMPARE(m_server.column(stored), serials);
+        QStringList given;
+        for (int r = 0; r < set.rowCount(); ++r) {
+            if (set.value(r, set.requireField(u"BanJi")).text().startsWith(mark))
+                given << QString::number(set.value(r, set.requireField(u"SN")).toInt());
+        }
+        QCOMPARE(given, serials); // appended in the order of their serials
+    }
+
     // Rows that do not fit into the database any more: the apply fails as a
     // whole with the reason, the server goes on answering, and once there is
     // space the same pending rows are stored.

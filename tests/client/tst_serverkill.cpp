@@ -64,6 +64,7 @@ class TestServerKill : public QObject {
     QTemporaryDir m_dir;
 
     // Every row of every table but the users' (a login marks its user online)
+    // and the record of stored applies
     // as sorted texts, table by table.
     QMap<QString, QStringList> contents() {
         QMap<QString, QStringList> out;
@@ -75,7 +76,8 @@ class TestServerKill : public QObject {
         }
         sql::Translator translator(sql::Schema::standard(), db->backend());
         for (const sql::TableDef& table : sql::Schema::standard().tables()) {
-            if (table.name == u"DZZ_Users") continue;
+            // Nor the record of stored applies, which the log-in's on-line mark adds to.
+            if (table.name == u"DZZ_Users" || table.name == u"Sys_Applied") continue;
             // Logging in marks the user on line: that change and its audit row are not the operation's.
             const QString query = table.name == u"Sys_Audit"
                                       ? QStringLiteral("Select * from Sys_Audit where TableName<>'DZZ_Users'")
