@@ -512,6 +512,14 @@ QString sharedStringCopy(const QString& path, const QTemporaryDir& scratch) {
 
 bool readWithOrcus(const QString& path, const QString& suffix, std::vector<WorkbookReader::Sheet>& out,
                    QString* reason) {
+    // liborcus believes a package's directory: a part said to be 4 GiB long
+    // is given 4 GiB before reading fails.
+    QString error;
+    if (suffix != u"csv" && suffix != u"txt" && !ZipPackage::check(path, &error)) {
+        *reason = QStringLiteral("无法读取工作簿 %1：文件已损坏（文件包的目录与内容不符）")
+                      .arg(QDir::toNativeSeparators(path));
+        return false;
+    }
     Factory factory;
     try {
         const std::string file = QFile::encodeName(path).toStdString();
