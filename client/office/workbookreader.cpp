@@ -637,8 +637,8 @@ bool readWorkbook(const QString& path, std::vector<WorkbookReader::Sheet>& out, 
     return suffix == u"xls" ? readWithFreexl(path, out, reason) : readWithOrcus(path, suffix, out, reason);
 }
 
-// Plain QDataStream: the sheets of a large workbook cross the pipe in a
-// fraction of the time a CBOR tree of their cells takes to build and parse.
+// Plain QDataStream, cell after cell: no tree of a large workbook's cells is
+// built on either side of the pipe.
 QByteArray sheetsToBytes(const std::vector<WorkbookReader::Sheet>& sheets) {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);

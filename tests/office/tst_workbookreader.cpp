@@ -147,6 +147,16 @@ private slots:
         QVERIFY(reader.sheetNames().isEmpty());
     }
 
+    // A real one: an .ods the fuzzer made, on which liborcus 0.17 fails an
+    // assertion and aborts. Read in this process, it would end this test.
+    void libraryAbortIsContained() {
+        WorkbookReader reader;
+        const OfficeResult opened = reader.open(QStringLiteral(CORVEXA_OFFICE_FIXTURES "/orcus-abort.ods"));
+        QVERIFY(!opened.ok);
+        QVERIFY2(opened.reason.contains(QStringLiteral("orcus-abort.ods")), qPrintable(opened.text()));
+        QVERIFY(reader.sheetNames().isEmpty());
+    }
+
     void readsAsTheImportExpects() {
         QFETCH(QString, kind);
         QFETCH(QStringList, sheets);
