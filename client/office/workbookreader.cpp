@@ -561,11 +561,9 @@ bool readWithFreexl(const QString& path, std::vector<WorkbookReader::Sheet>& out
         if (handle) freexl_close(handle);
         return false;
     };
+    // A failed open leaves a handle to close too.
     int rc = freexl_open(file.constData(), &handle);
-    if (rc != FREEXL_OK) {
-        handle = nullptr;
-        return fail(QStringLiteral("不是有效的Excel 97-2003工作簿（错误 %1）").arg(rc));
-    }
+    if (rc != FREEXL_OK) return fail(QStringLiteral("不是有效的Excel 97-2003工作簿（错误 %1）").arg(rc));
     unsigned int password = 0;
     if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK &&
         password == FREEXL_BIFF_OBFUSCATED)
