@@ -1,10 +1,11 @@
 // Import benchmark, run by hand: a workbook of current student members
 // (5,000 rows by default) imported end to end through the import window
 // against a real server on SQLite: the workbook read, the rows checked, the
-// records filled and stored in one transaction. Prints the reading alone and
-// the whole import. With a PostgreSQL URL of an empty database, the demo
-// records are migrated there and the server runs on it instead; its log
-// (slow applies) shows where the time goes.
+// records filled and stored in one transaction. Prints the reading alone (in
+// the reader process, and in this one) and the whole import. With a
+// PostgreSQL URL of an empty database, the demo records are migrated there and
+// the server runs on it instead; its log (slow applies) shows where the time
+// goes.
 // Usage: bench_import [rows [postgresql://…]]
 #include "data/services.h"
 #include "import/formimport.h"
@@ -106,19 +107,27 @@ int main(int argc, char** argv) {
     window.firstRow()->setValue(kind.firstRow);
     window.lastRow()->setValue(kind.firstRow + rows - 1);
 
+    // Read as the import reads it (in the reader process) and, for the
+    // difference, in this process.
     QElapsedTimer timer;
     timer.start();
     office::WorkbookReader reader;
     reader.open(path);
     const qint64 reading = timer.elapsed();
+    const QString readerProcess = office::WorkbookReader::readerProcess();
+    office::WorkbookReader::setReaderProcess({});
+    timer.restart();
+    reader.open(path);
+    const qint64 readingHere = timer.elapsed();
+    office::WorkbookReader::setReaderProcess(readerProcess);
 
     messages.script({MessageAnswer::Yes});
     timer.restart();
     window.actImport->trigger();
     const qint64 whole = timer.elapsed();
     const QString said = messages.shown().isEmpty() ? QString() : messages.shown().last().text;
-    printf("rows %d: workbook read %lld ms, whole import %lld ms\n%s\n", rows, reading, whole,
-           qPrintable(said));
+    printf("rows %d: workbook read %lld ms (in this process %lld ms), whole import %lld ms\n%s\n", rows,
+           reading, readingHere, whole, qPrintable(said));
     pgServer.terminate();
     pgServer.waitForFinished(5000);
     return said.startsWith(QString::number(rows)) ? 0 : 1;

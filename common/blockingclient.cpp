@@ -2,6 +2,8 @@
 
 #include "common/answerparts.h"
 
+#include <QDeadlineTimer>
+#include <QScopeGuard>
 #include <QSslConfiguration>
 #include <climits>
 
@@ -18,6 +20,7 @@ BlockingClient::BlockingClient(int timeoutMs) : m_ownTimeoutMs(timeoutMs), m_tim
 bool BlockingClient::connectTo(const QString& host, quint16 port, const TlsOptions& tls) {
     m_decoder = FrameDecoder();
     m_broken = false;
+    m_certificateRefused = false;
     m_error.clear();
     m_cancelKey.clear();
     m_timeoutMs = m_ownTimeoutMs;
@@ -55,15 +58,19 @@ bool BlockingClient::encrypt(const QString& host, quint16 port, const TlsOptions
     QStringList reasons;
     for (const QSslError& e : std::as_const(m_sslErrors))
         reasons << e.errorString();
+    auto refuse = [&](const QString& why) {
+        m_certificateRefused = true;
+        return fail(why);
+    };
     if (!m_pinned.isEmpty() && m_socket.state() == QAbstractSocket::ConnectedState &&
         m_socket.peerCertificate() != m_pinned.first())
-        return fail(QStringLiteral("服务器的证书与设置中指定的证书不符，已拒绝连接。"));
+        return refuse(QStringLiteral("服务器的证书与设置中指定的证书不符，已拒绝连接。"));
     if (!encrypted) {
         if (!m_pinned.isEmpty() && !reasons.isEmpty())
-            return fail(QStringLiteral("服务器的证书与设置中指定的证书不符，已拒绝连接。"));
+            return refuse(QStringLiteral("服务器的证书与设置中指定的证书不符，已拒绝连接。"));
         if (!reasons.isEmpty())
-            return fail(QStringLiteral("服务器的证书未通过检查，已拒绝连接：%1")
-                            .arg(reasons.join(QStringLiteral("；"))));
+            return refuse(QStringLiteral("服务器的证书未通过检查，已拒绝连接：%1")
+                              .arg(reasons.join(QStringLiteral("；"))));
         return fail(QStringLiteral("不能与服务器建立加密连接：%1").arg(m_socket.errorString()));
     }
     return true;
@@ -118,12 +125,38 @@ Message BlockingClient::request(const QString& kind, const QCborMap& body, std::
     return exchange(kind, body, &rows);
 }
 
+bool BlockingClient::waitForBytes(const QElapsedTimer& sent, bool& told) {
+    if (!m_waiter) return m_socket.waitForReadyRead(m_timeoutMs);
+    QDeadlineTimer deadline(m_timeoutMs);
+    for (;;) {
+        // The waiter's events may have read them already.
+        if (m_socket.bytesAvailable() > 0) return true;
+        if (m_socket.waitForReadyRead(int(qMin<qint64>(deadline.remainingTime(), kWaitSliceMs)))) return true;
+        if (m_socket.error() != QAbstractSocket::SocketTimeoutError || deadline.hasExpired()) return false;
+        told = true;
+        m_waiter->stillWaiting(sent.elapsed());
+    }
+}
+
 Message BlockingClient::exchange(const QString& kind, const QCborMap& body, std::optional<RowSet>* rows) {
+    if (m_waiting) {
+        QCborMap error;
+        error.insert(QStringLiteral("message"), QStringLiteral("上一个请求还在等待服务器的应答，请稍后再试"));
+        return {QStringLiteral("error"), m_id, error};
+    }
     ++m_id;
     if (m_broken || m_socket.state() != QAbstractSocket::ConnectedState)
         return brokenAnswer(QStringLiteral("没有与服务器的连接"));
     m_socket.write(encodeFrame({kind, m_id, body}));
     m_socket.flush();
+    m_waiting = true;
+    bool told = false;
+    QElapsedTimer sent;
+    sent.start();
+    const auto over = qScopeGuard([&] {
+        m_waiting = false;
+        if (told) m_waiter->waitOver();
+    });
     // Parts of a large row set are decoded as they come, while the server
     // still reads the rest.
     AnswerParts parts(m_id);
@@ -132,7 +165,7 @@ Message BlockingClient::exchange(const QString& kind, const QCborMap& body, std:
         Message answer;
         while (!(rows ? m_decoder.next(answer, *rows) : m_decoder.next(answer))) {
             if (m_decoder.hasError()) return brokenAnswer(m_decoder.errorText());
-            if (!m_socket.waitForReadyRead(m_timeoutMs)) {
+            if (!waitForBytes(sent, told)) {
                 return brokenAnswer(m_socket.error() == QAbstractSocket::SocketTimeoutError
                                         ? QStringLiteral("服务器在 %1 秒内没有应答").arg(m_timeoutMs / 1000.0)
                                         : m_socket.errorString());

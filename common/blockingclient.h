@@ -5,6 +5,7 @@
 #include "common/wire.h"
 
 #include <QCborArray>
+#include <QElapsedTimer>
 #include <QSslError>
 #include <QSslSocket>
 
@@ -18,8 +19,21 @@ struct TlsOptions {
     QString pinFile; // PEM: the one certificate the server must show
 };
 
+// Told while a request waits for its answer: a window that offers to cancel
+// the statement. Called in the thread that asked.
+class RequestWaiter {
+public:
+    virtual ~RequestWaiter() = default;
+    // Again and again (about every kWaitSliceMs) while no answer has come.
+    virtual void stillWaiting(qint64 waitedMs) = 0;
+    // Once after stillWaiting, when the answer is there or will not come.
+    virtual void waitOver() = 0;
+};
+
 class BlockingClient {
 public:
+    static constexpr int kWaitSliceMs = 50;
+
     explicit BlockingClient(int timeoutMs = 30000);
 
     // With TLS the connection is encrypted before anything is sent, and a
@@ -29,6 +43,9 @@ public:
     bool isConnected() const { return m_socket.state() == QAbstractSocket::ConnectedState && !m_broken; }
     bool isEncrypted() const { return m_socket.isEncrypted(); }
     QString errorString() const { return m_error.isEmpty() ? m_socket.errorString() : m_error; }
+    // The last connectTo failed because the server's certificate did not
+    // pass (another authority, not the pinned one), not for want of a server.
+    bool certificateRefused() const { return m_certificateRefused; }
     // How long a request waits for its answer: the time given at
     // construction, or longer than the server lets a statement run (hello
     // tells it), so a slow statement ends with the server's own message.
@@ -38,6 +55,10 @@ public:
     // server on a connection of its own to stop the statement it runs for
     // this session (logged in). True when a statement was stopped.
     bool cancelRunningStatement(QString* error = nullptr) const;
+    // Who is told while requests wait (not owned; none: the wait is one
+    // blocking call). A request made while another waits (from the waiter's
+    // events) is refused, never sent into the middle of the conversation.
+    void setWaiter(RequestWaiter* waiter) { m_waiter = waiter; }
 
     // The answer, or an "error" message when none comes or the stream breaks.
     // After a time-out or a broken stream the conversation is out of step, so
@@ -66,6 +87,8 @@ public:
 private:
     Message brokenAnswer(const QString& reason);
     Message exchange(const QString& kind, const QCborMap& body, std::optional<RowSet>* rows);
+    // More bytes of the answer within the time-out, telling the waiter.
+    bool waitForBytes(const QElapsedTimer& sent, bool& told);
     bool encrypt(const QString& host, quint16 port, const TlsOptions& tls);
     // What the server tells in its hello and login answers.
     void note(const Message& answer);
@@ -76,6 +99,7 @@ private:
     const int m_ownTimeoutMs;
     int m_timeoutMs;
     bool m_broken = false;
+    bool m_certificateRefused = false;
     QString m_error;
     QList<QSslError> m_sslErrors;
     QList<QSslCertificate> m_pinned;
@@ -84,6 +108,8 @@ private:
     quint16 m_port = 0;
     TlsOptions m_tls;
     QByteArray m_cancelKey;
+    RequestWaiter* m_waiter = nullptr;
+    bool m_waiting = false; // a request waits for its answer
 };
 
 } // namespace corvexa::wire

@@ -48,9 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 0;
         file.write(reinterpret_cast<const char*>(data + 1), qint64(size - 1));
     }
-    // The .xls reader runs here, not in its helper program, so that a crash
-    // inside it is found.
-    WorkbookReader::setLegacyReader({});
+    // The readers run here, not in their own process, so that a crash inside
+    // them is found.
+    WorkbookReader::setReaderProcess({});
     WorkbookReader reader;
     if (reader.open(path))
         walk(reader);

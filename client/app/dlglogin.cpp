@@ -86,6 +86,22 @@ void TDlgLogin::readSettings() {
                                 : year;
 }
 
+namespace {
+
+// A refused certificate is no matter of the address typed: the hint to check
+// it would mislead.
+void showConnectionFailure(const DataError& failure) {
+    if (dynamic_cast<const CertificateError*>(&failure))
+        ShowError(QStringLiteral("服务器的证书没有通过检查，为安全起见没有连接。请与管理员联系，"
+                                 "确认服务器的证书和本机设置中的证书文件是否正确。\n\n") +
+                  failure.message());
+    else
+        ShowError(QStringLiteral("连接数据库服务器时出现错误，请确认输入的数据库服务器IP地址是否正确。\n\n") +
+                  failure.message());
+}
+
+} // namespace
+
 bool TDlgLogin::check() {
     ++m_attempts;
     const QString host = EditIP->text().trimmed();
@@ -97,16 +113,14 @@ bool TDlgLogin::check() {
             m_connectedHost = host;
         }
     } catch (const DataError& e) {
-        ShowError(QStringLiteral("连接数据库服务器时出现错误，请确认输入的数据库服务器IP地址是否正确。\n\n") +
-                  e.message());
+        showConnectionFailure(e);
         return false;
     }
     LoginResult result;
     try {
         result = m_dm.logIn(host, edtUser->text(), edtPSWD->text(), SpinYear->value());
     } catch (const DataError& e) {
-        ShowError(QStringLiteral("连接数据库服务器时出现错误，请确认输入的数据库服务器IP地址是否正确。\n\n") +
-                  e.message());
+        showConnectionFailure(e);
         return false;
     }
     switch (result) {

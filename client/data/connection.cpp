@@ -28,11 +28,14 @@ void ServerConnection::connectTo(const QString& hostText) {
     const auto address = parseServerAddress(hostText);
     if (!address) throw ConnectionError(QStringLiteral("服务器地址“%1”的端口号不正确").arg(hostText));
     m_host = hostText;
-    if (!m_client.connectTo(address->host, address->port, m_tls))
-        throw ConnectionError(QStringLiteral("不能连接到服务器 %1:%2：%3")
-                                  .arg(address->host)
-                                  .arg(address->port)
-                                  .arg(m_client.errorString()));
+    if (!m_client.connectTo(address->host, address->port, m_tls)) {
+        const QString text = QStringLiteral("不能连接到服务器 %1:%2：%3")
+                                 .arg(address->host)
+                                 .arg(address->port)
+                                 .arg(m_client.errorString());
+        if (m_client.certificateRefused()) throw CertificateError(text);
+        throw ConnectionError(text);
+    }
     QCborMap body;
     body.insert(QStringLiteral("version"), wire::kProtocolVersion);
     request(QStringLiteral("hello"), body);

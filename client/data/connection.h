@@ -31,8 +31,8 @@ public:
 
     // How later connections are encrypted (the settings' TLS values).
     void setTls(const wire::TlsOptions& tls) { m_tls = tls; }
-    // Connects and agrees on the protocol; throws ConnectionError, also when
-    // the server's certificate does not pass.
+    // Connects and agrees on the protocol; throws ConnectionError, and
+    // CertificateError when the server's certificate does not pass.
     void connectTo(const QString& hostText);
     void disconnect();
     bool isConnected() const { return m_client.isConnected(); }
@@ -48,6 +48,8 @@ public:
     // From another thread while a request waits: stops the statement the
     // server runs for this login, which then answers with its refusal.
     bool cancelRunningStatement() const { return m_client.cancelRunningStatement(); }
+    // Who is told while a request waits (the program's wait window).
+    void setWaiter(wire::RequestWaiter* waiter) { m_client.setWaiter(waiter); }
 
     void SetCurUser(qint32 userId);
     void BeginTrans();

@@ -30,6 +30,7 @@ TDM::TDM(std::unique_ptr<SettingsStore> settings, QObject* parent)
     m_catalogue = new Catalogue(
         &m_connection, [this] { return login.DZZ_ID; }, this);
     if (m_settings->isUsable()) m_connection.setTls(readTlsOptions(*m_settings));
+    m_connection.setWaiter(&m_wait);
     g_instance = this;
 }
 

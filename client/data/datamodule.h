@@ -5,6 +5,7 @@
 #include "catalogue.h"
 #include "connection.h"
 #include "helpers.h"
+#include "serverwait.h"
 #include "settings.h"
 
 #include <QObject>
@@ -177,6 +178,7 @@ private:
     void seed(TAutoIncNo& generator, const QString& query, int digits);
 
     ServerConnection m_connection;
+    ServerWait m_wait{m_connection}; // offers "取消" while a request waits long
     Catalogue* m_catalogue;
     std::unique_ptr<SettingsStore> m_settings;
     std::unique_ptr<office::Workbook> m_excel;

@@ -23,6 +23,13 @@ public:
     using DataError::DataError;
 };
 
+// The server's certificate did not pass the check the settings ask for: the
+// connection was refused although the server is there.
+class CertificateError : public ConnectionError {
+public:
+    using ConnectionError::ConnectionError;
+};
+
 // Raised when the server reports rows of an apply that it could not store.
 class EApplyError : public DataError {
 public:

@@ -3,15 +3,14 @@
 #include "common/dates.h"
 #include "zippackage.h"
 
-#include <QCborArray>
-#include <QCborMap>
-#include <QCborValue>
 #include <QCoreApplication>
+#include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <climits>
 #include <cmath>
 #include <freexl.h>
 #include <memory>
@@ -513,6 +512,14 @@ QString sharedStringCopy(const QString& path, const QTemporaryDir& scratch) {
 
 bool readWithOrcus(const QString& path, const QString& suffix, std::vector<WorkbookReader::Sheet>& out,
                    QString* reason) {
+    // liborcus believes a package's directory: a part said to be 4 GiB long
+    // is given 4 GiB before reading fails.
+    QString error;
+    if (suffix != u"csv" && suffix != u"txt" && !ZipPackage::check(path, &error)) {
+        *reason = QStringLiteral("无法读取工作簿 %1：文件已损坏（文件包的目录与内容不符）")
+                      .arg(QDir::toNativeSeparators(path));
+        return false;
+    }
     Factory factory;
     try {
         const std::string file = QFile::encodeName(path).toStdString();
@@ -546,9 +553,7 @@ bool readWithOrcus(const QString& path, const QString& suffix, std::vector<Workb
     return true;
 }
 
-} // namespace
-
-bool readLegacyWorkbook(const QString& path, std::vector<WorkbookReader::Sheet>& out, QString* reason) {
+bool readWithFreexl(const QString& path, std::vector<WorkbookReader::Sheet>& out, QString* reason) {
     const void* handle = nullptr;
     const QByteArray file = QFile::encodeName(path);
     auto fail = [&](const QString& why) {
@@ -556,11 +561,9 @@ bool readLegacyWorkbook(const QString& path, std::vector<WorkbookReader::Sheet>&
         if (handle) freexl_close(handle);
         return false;
     };
+    // A failed open leaves a handle to close too.
     int rc = freexl_open(file.constData(), &handle);
-    if (rc != FREEXL_OK) {
-        handle = nullptr;
-        return fail(QStringLiteral("不是有效的Excel 97-2003工作簿（错误 %1）").arg(rc));
-    }
+    if (rc != FREEXL_OK) return fail(QStringLiteral("不是有效的Excel 97-2003工作簿（错误 %1）").arg(rc));
     unsigned int password = 0;
     if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK &&
         password == FREEXL_BIFF_OBFUSCATED)
@@ -612,53 +615,77 @@ bool readLegacyWorkbook(const QString& path, std::vector<WorkbookReader::Sheet>&
     return true;
 }
 
-QByteArray sheetsToCbor(const std::vector<WorkbookReader::Sheet>& sheets) {
-    QCborArray out;
-    for (const auto& sheet : sheets) {
-        QCborArray cells;
-        for (auto it = sheet.cells.constBegin(); it != sheet.cells.constEnd(); ++it)
-            cells << qint64(it.key() >> 16) << qint64(it.key() & 0xFFFF) << it.value();
-        QCborMap m;
-        m.insert(QStringLiteral("name"), sheet.name);
-        m.insert(QStringLiteral("cells"), cells);
-        out << m;
-    }
-    return QCborValue(out).toCbor();
+bool isOrcusKind(const QString& suffix) {
+    return suffix == u"xlsx" || suffix == u"xlsm" || suffix == u"ods" || suffix == u"csv" || suffix == u"txt";
 }
 
-bool sheetsFromCbor(const QByteArray& cbor, std::vector<WorkbookReader::Sheet>& out) {
-    QCborParserError error;
-    const QCborValue value = QCborValue::fromCbor(cbor, &error);
-    if (error.error != QCborError::NoError || !value.isArray()) return false;
-    for (const QCborValue& s : value.toArray()) {
+// The kinds read at all; false with the reason for any other.
+bool isWorkbookKind(const QString& path, QString* reason) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == u"xls" || isOrcusKind(suffix)) return true;
+    *reason = QStringLiteral("不支持的文件类型：%1").arg(QFileInfo(path).fileName());
+    return false;
+}
+
+} // namespace
+
+bool readWorkbook(const QString& path, std::vector<WorkbookReader::Sheet>& out, QString* reason) {
+    if (!isWorkbookKind(path, reason)) return false;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == u"xls" ? readWithFreexl(path, out, reason) : readWithOrcus(path, suffix, out, reason);
+}
+
+// Plain QDataStream, cell after cell: no tree of a large workbook's cells is
+// built on either side of the pipe.
+QByteArray sheetsToBytes(const std::vector<WorkbookReader::Sheet>& sheets) {
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << quint32(sheets.size());
+    for (const auto& sheet : sheets) {
+        out << sheet.name << quint32(sheet.cells.size());
+        for (auto it = sheet.cells.constBegin(); it != sheet.cells.constEnd(); ++it)
+            out << it.key() << it.value();
+    }
+    return bytes;
+}
+
+bool sheetsFromBytes(const QByteArray& bytes, std::vector<WorkbookReader::Sheet>& out) {
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_6_0);
+    quint32 count = 0;
+    in >> count;
+    for (quint32 s = 0; s < count && in.status() == QDataStream::Ok; ++s) {
         WorkbookReader::Sheet sheet;
-        sheet.name = s.toMap().value(QStringLiteral("name")).toString();
-        const QCborArray cells = s.toMap().value(QStringLiteral("cells")).toArray();
-        if (cells.size() % 3 != 0) return false;
-        for (qsizetype i = 0; i + 2 < cells.size(); i += 3) {
-            const qint64 row = cells[i].toInteger(), column = cells[i + 1].toInteger();
-            if (row < 1 || column < 1 || column > 0xFFFF || row > 0xFFFFFFFFLL) return false;
-            sheet.set(int(row), int(column), cells[i + 2].toString());
+        quint32 cells = 0;
+        in >> sheet.name >> cells;
+        for (quint32 i = 0; i < cells && in.status() == QDataStream::Ok; ++i) {
+            quint64 key = 0;
+            QString text;
+            in >> key >> text;
+            const quint64 row = key >> 16, column = key & 0xFFFF;
+            if (row < 1 || row > quint64(INT_MAX) || column < 1) return false;
+            sheet.set(int(row), int(column), text);
         }
         out.push_back(std::move(sheet));
     }
-    return true;
+    return in.status() == QDataStream::Ok && in.atEnd();
 }
 
 namespace {
 
-QString& legacyReaderProgram() {
+QString& readerProgram() {
     static QString program = [] {
-        const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/corvexa-readxls");
+        const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/corvexa-readbook");
         return QFileInfo(beside).isExecutable() ? beside : QString();
     }();
     return program;
 }
 
-bool readLegacyInHelper(const QString& path, std::vector<WorkbookReader::Sheet>& out, QString* reason) {
+bool readInReaderProcess(const QString& path, std::vector<WorkbookReader::Sheet>& out, QString* reason) {
     const QString failed = QStringLiteral("无法读取工作簿 %1：").arg(QDir::toNativeSeparators(path));
     QProcess helper;
-    helper.start(legacyReaderProgram(), {path});
+    helper.start(readerProgram(), {path});
     if (!helper.waitForStarted(10000)) {
         *reason = failed + QStringLiteral("读取程序不能启动（%1）").arg(helper.errorString());
         return false;
@@ -678,7 +705,7 @@ bool readLegacyInHelper(const QString& path, std::vector<WorkbookReader::Sheet>&
         if (reason->isEmpty()) *reason = failed + QStringLiteral("读取时出错");
         return false;
     }
-    if (!sheetsFromCbor(helper.readAllStandardOutput(), out)) {
+    if (!sheetsFromBytes(helper.readAllStandardOutput(), out)) {
         out.clear();
         *reason = failed + QStringLiteral("读取程序的结果不完整");
         return false;
@@ -688,12 +715,12 @@ bool readLegacyInHelper(const QString& path, std::vector<WorkbookReader::Sheet>&
 
 } // namespace
 
-void WorkbookReader::setLegacyReader(const QString& program) {
-    legacyReaderProgram() = program;
+void WorkbookReader::setReaderProcess(const QString& program) {
+    readerProgram() = program;
 }
 
-QString WorkbookReader::legacyReader() {
-    return legacyReaderProgram();
+QString WorkbookReader::readerProcess() {
+    return readerProgram();
 }
 
 OfficeResult WorkbookReader::open(const QString& path) {
@@ -702,17 +729,12 @@ OfficeResult WorkbookReader::open(const QString& path) {
     if (!info.isFile() || !info.isReadable())
         return OfficeResult::failure(kExcelAttachError,
                                      QStringLiteral("无法打开文件：%1").arg(QDir::toNativeSeparators(path)));
-    const QString suffix = info.suffix().toLower();
     QString reason;
     bool ok = false;
-    if (suffix == u"xls")
-        ok = legacyReader().isEmpty() ? readLegacyWorkbook(path, sheets_, &reason)
-                                      : readLegacyInHelper(path, sheets_, &reason);
-    else if (suffix == u"xlsx" || suffix == u"xlsm" || suffix == u"ods" || suffix == u"csv" ||
-             suffix == u"txt")
-        ok = readWithOrcus(path, suffix, sheets_, &reason);
-    else
-        reason = QStringLiteral("不支持的文件类型：%1").arg(info.fileName());
+    if (readerProcess().isEmpty())
+        ok = readWorkbook(path, sheets_, &reason);
+    else if (isWorkbookKind(path, &reason)) // no process started for a file it would refuse
+        ok = readInReaderProcess(path, sheets_, &reason);
     if (ok && sheets_.empty()) {
         ok = false;
         reason = QStringLiteral("工作簿中没有工作表：%1").arg(QDir::toNativeSeparators(path));

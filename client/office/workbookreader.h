@@ -36,23 +36,24 @@ public:
         void set(int row, int column, const QString& text);
     };
 
-    // Legacy .xls files are read by a small program of their own
-    // (corvexa-readxls beside this one): the library that reads them can
-    // crash on a damaged file, which must not take the user's program and its
-    // unsaved work with it. Empty: read in this process (the fuzzer does).
-    static void setLegacyReader(const QString& program);
-    static QString legacyReader();
+    // Workbooks are read by a small program of their own (corvexa-readbook
+    // beside this one): the libraries that read them can crash on a damaged
+    // file, which must not take the user's program and its unsaved work with
+    // it. Empty: read in this process (the fuzzer does, to find such crashes).
+    static void setReaderProcess(const QString& program);
+    static QString readerProcess();
 
 private:
     std::vector<Sheet> sheets_;
     int current_ = -1;
 };
 
-// Reads a legacy .xls in this process; what corvexa-readxls runs.
-bool readLegacyWorkbook(const QString& path, std::vector<WorkbookReader::Sheet>& out, QString* reason);
-// The sheets as corvexa-readxls hands them over, and back.
-QByteArray sheetsToCbor(const std::vector<WorkbookReader::Sheet>& sheets);
-bool sheetsFromCbor(const QByteArray& cbor, std::vector<WorkbookReader::Sheet>& out);
+// Reads a workbook of any kind the import takes (by its suffix) in this
+// process; what corvexa-readbook runs.
+bool readWorkbook(const QString& path, std::vector<WorkbookReader::Sheet>& out, QString* reason);
+// The sheets as corvexa-readbook hands them over, and back.
+QByteArray sheetsToBytes(const std::vector<WorkbookReader::Sheet>& sheets);
+bool sheetsFromBytes(const QByteArray& bytes, std::vector<WorkbookReader::Sheet>& out);
 
 // Asks the user for a workbook through the file service and opens it; a
 // cancelled choice fails with no message (nothing to show).

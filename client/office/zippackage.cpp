@@ -57,8 +57,62 @@ QByteArray deflateRaw(const QByteArray& in) {
 }
 } // namespace
 
-bool ZipPackage::read(const QString& path, QString* error) {
-    parts_.clear();
+namespace {
+
+struct Entry {
+    QString name;
+    quint16 method = 0;
+    quint32 crc = 0;
+    qsizetype start = 0; // of the stored data
+    quint32 compressed = 0;
+    quint32 plain = 0;
+};
+
+// The package's directory, every entry inside the file and no part larger
+// than a package part may be; false when it does not hold together.
+bool readDirectory(const QByteArray& data, QList<Entry>& entries) {
+    const auto* bytes = reinterpret_cast<const uchar*>(data.constData());
+    const qsizetype size = data.size();
+    // The end record sits in the last 64 KiB + 22 bytes.
+    qsizetype end = -1;
+    for (qsizetype i = size - 22; i >= 0 && i >= size - 22 - 65535; --i) {
+        if (le32(bytes + i) == 0x06054b50) {
+            end = i;
+            break;
+        }
+    }
+    if (end < 0) return false;
+    const quint16 count = le16(bytes + end + 10);
+    qsizetype at = le32(bytes + end + 16);
+    for (int n = 0; n < count; ++n) {
+        if (at + 46 > size || le32(bytes + at) != 0x02014b50) return false;
+        Entry entry;
+        entry.method = le16(bytes + at + 10);
+        entry.crc = le32(bytes + at + 16);
+        entry.compressed = le32(bytes + at + 20);
+        entry.plain = le32(bytes + at + 24);
+        const quint16 nameLength = le16(bytes + at + 28);
+        const quint16 extraLength = le16(bytes + at + 30);
+        const quint16 commentLength = le16(bytes + at + 32);
+        const qsizetype local = le32(bytes + at + 42);
+        if (at + 46 + nameLength > size || local + 30 > size || le32(bytes + local) != 0x04034b50)
+            return false;
+        entry.name = QString::fromUtf8(data.constData() + at + 46, nameLength);
+        entry.start = local + 30 + le16(bytes + local + 26) + le16(bytes + local + 28);
+        if (entry.start + qsizetype(entry.compressed) > size || entry.plain > 256u * 1024 * 1024)
+            return false;
+        entries.append(entry);
+        at += 46 + nameLength + extraLength + commentLength;
+    }
+    return true;
+}
+
+QString notAPackage(const QString& path) {
+    return QStringLiteral("不是有效的文件包：%1").arg(QDir::toNativeSeparators(path));
+}
+
+// The file's bytes, or false with the reason.
+bool readWhole(const QString& path, QByteArray& data, QString* error) {
     const QString shown = QDir::toNativeSeparators(path);
     QFile file(path);
     if (!file.exists()) {
@@ -69,50 +123,44 @@ bool ZipPackage::read(const QString& path, QString* error) {
         *error = QStringLiteral("无法打开文件：%1").arg(shown);
         return false;
     }
-    const QByteArray data = file.readAll();
-    const auto* bytes = reinterpret_cast<const uchar*>(data.constData());
-    const qsizetype size = data.size();
+    data = file.readAll();
+    return true;
+}
+
+} // namespace
+
+bool ZipPackage::check(const QString& path, QString* error) {
+    QByteArray data;
+    QList<Entry> entries;
+    if (!readWhole(path, data, error)) return false;
+    if (!readDirectory(data, entries) || entries.isEmpty()) {
+        *error = notAPackage(path);
+        return false;
+    }
+    return true;
+}
+
+bool ZipPackage::read(const QString& path, QString* error) {
+    parts_.clear();
+    QByteArray data;
+    if (!readWhole(path, data, error)) return false;
     auto broken = [&] {
         parts_.clear();
-        *error = QStringLiteral("不是有效的文件包：%1").arg(shown);
+        *error = notAPackage(path);
         return false;
     };
-    // The end record sits in the last 64 KiB + 22 bytes.
-    qsizetype end = -1;
-    for (qsizetype i = size - 22; i >= 0 && i >= size - 22 - 65535; --i) {
-        if (le32(bytes + i) == 0x06054b50) {
-            end = i;
-            break;
-        }
-    }
-    if (end < 0) return broken();
-    const quint16 count = le16(bytes + end + 10);
-    qsizetype at = le32(bytes + end + 16);
-    for (int n = 0; n < count; ++n) {
-        if (at + 46 > size || le32(bytes + at) != 0x02014b50) return broken();
-        const quint16 method = le16(bytes + at + 10);
-        const quint32 compressed = le32(bytes + at + 20);
-        const quint32 plain = le32(bytes + at + 24);
-        const quint16 nameLength = le16(bytes + at + 28);
-        const quint16 extraLength = le16(bytes + at + 30);
-        const quint16 commentLength = le16(bytes + at + 32);
-        const qsizetype local = le32(bytes + at + 42);
-        if (at + 46 + nameLength > size || local + 30 > size || le32(bytes + local) != 0x04034b50)
-            return broken();
-        const QString name = QString::fromUtf8(data.constData() + at + 46, nameLength);
-        const qsizetype start = local + 30 + le16(bytes + local + 26) + le16(bytes + local + 28);
-        if (start + qsizetype(compressed) > size || plain > 256u * 1024 * 1024) return broken();
-        const QByteArray stored = data.mid(start, compressed);
+    QList<Entry> entries;
+    if (!readDirectory(data, entries)) return broken();
+    for (const Entry& entry : std::as_const(entries)) {
+        const QByteArray stored = data.mid(entry.start, entry.compressed);
         QByteArray content;
-        if (method == 0)
+        if (entry.method == 0)
             content = stored;
-        else if (method != 8 || !inflateRaw(stored, plain, content))
+        else if (entry.method != 8 || !inflateRaw(stored, entry.plain, content))
             return broken();
-        if (crc32(0, reinterpret_cast<const Bytef*>(content.constData()), uInt(content.size())) !=
-            le32(bytes + at + 16))
+        if (crc32(0, reinterpret_cast<const Bytef*>(content.constData()), uInt(content.size())) != entry.crc)
             return broken();
-        if (!name.endsWith(QLatin1Char('/'))) parts_.append({name, content});
-        at += 46 + nameLength + extraLength + commentLength;
+        if (!entry.name.endsWith(QLatin1Char('/'))) parts_.append({entry.name, content});
     }
     if (parts_.isEmpty()) return broken();
     return true;

@@ -13,6 +13,10 @@ namespace corvexa::office {
 class ZipPackage {
 public:
     bool read(const QString& path, QString* error);
+    // Whether the package's directory holds together (every part inside the
+    // file, none larger than a part may be) without unpacking it: asked
+    // before a library that trusts the directory reads the package.
+    static bool check(const QString& path, QString* error);
     bool has(const QString& name) const;
     QByteArray part(const QString& name) const;
     void setPart(const QString& name, const QByteArray& data); // replaces, or appends a new part

@@ -1,11 +1,14 @@
 // A statement that runs too long, seen from the desktop program: the
 // server's message comes as a refusal, the connection stays and serves the
-// next statement; the program can also stop its own running statement.
+// next statement; the program can also stop its own running statement, and
+// the user can through the wait window's "取消".
 #include "data/connection.h"
 #include "data/datamodule.h"
 #include "data/errors.h"
 #include "serverfixture.h"
 
+#include <QApplication>
+#include <QPushButton>
 #include <QSemaphore>
 #include <QThread>
 #include <QtTest>
@@ -50,6 +53,50 @@ private slots:
             message = e.message();
         }
         QCOMPARE(message, QStringLiteral("语句执行超过 0.5 秒，已被服务器取消"));
+        QVERIFY(dm.connection().isConnected());
+        dm.OpenSQL(dm.CDS_Temp(), kQuick);
+        QCOMPARE(dm.CDS_Temp().rowCount(), 1);
+    }
+
+    // The wait window comes up while the statement runs; its "取消" stops it
+    // and the statement ends with the server's message. Meanwhile no other
+    // request goes into the waiting conversation (as the keep-alive would).
+    void waitWindowCancels() {
+        TDM dm(std::make_unique<SettingsStore>(m_settingsDir.filePath(QStringLiteral("velmor.ini"))));
+        QCOMPARE(dm.logIn(m_patient.address(), QStringLiteral("admin"), QStringLiteral("demo"), 2026),
+                 LoginResult::Ok);
+        QWidget* window = nullptr;
+        QString nested;
+        bool waiting = true;
+        // Runs in the wait window's events, again until the cancel is taken.
+        std::function<void()> press = [&] {
+            if (!waiting) return;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == u"ServerWait" && w->isVisible()) window = w;
+            if (window && nested.isEmpty()) {
+                try {
+                    dm.OpenSQL(dm.CDS_Temp2(), kQuick);
+                } catch (const DataError& e) {
+                    nested = e.message();
+                }
+            }
+            auto* cancel = window ? window->findChild<QPushButton*>(QStringLiteral("btnCancel")) : nullptr;
+            if (cancel && cancel->isEnabled()) cancel->click();
+            if (!cancel || cancel->isEnabled()) QMetaObject::invokeMethod(qApp, press, Qt::QueuedConnection);
+        };
+        QMetaObject::invokeMethod(qApp, press, Qt::QueuedConnection);
+        QString message;
+        try {
+            dm.OpenSQL(dm.CDS_Temp(), kSlow);
+        } catch (const DataError& e) {
+            message = e.message();
+        }
+        waiting = false;
+        QCoreApplication::sendPostedEvents(); // nothing of press outlives this test
+        QVERIFY(window);
+        QCOMPARE(message, QStringLiteral("语句已按请求取消"));
+        QVERIFY(!window->isVisible());
+        QCOMPARE(nested, QStringLiteral("上一个请求还在等待服务器的应答，请稍后再试"));
         QVERIFY(dm.connection().isConnected());
         dm.OpenSQL(dm.CDS_Temp(), kQuick);
         QCOMPARE(dm.CDS_Temp().rowCount(), 1);

@@ -1,13 +1,17 @@
 // Encrypted connections: the real server with a certificate made for the
 // test, and the desktop program's connection, its settings and corvexa-sql
 // checking it against a CA or a pinned certificate.
+#include "app/dlglogin.h"
 #include "data/connection.h"
 #include "data/datamodule.h"
 #include "data/errors.h"
+#include "data/services.h"
 #include "data/settings.h"
 #include "serverfixture.h"
 
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QtTest>
 
 using namespace corvexa;
@@ -19,6 +23,7 @@ class TestTls : public QObject {
     testing::ServerFixture m_either;    // TLS or plain
     testing::ServerFixture m_tlsOnly;   // --require-tls
     testing::ServerFixture m_plainOnly; // no certificate
+    ScriptedMessageService m_messages;
 
     QString file(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
 
@@ -70,6 +75,7 @@ class TestTls : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(m_dir.isValid());
+        installMessageService(&m_messages);
         QString error;
         QVERIFY2(makeCertificates(&error), qPrintable(error));
         const QStringList certificate = {QStringLiteral("--tls-cert"), file("server.pem"),
@@ -160,6 +166,47 @@ private slots:
         }
         QCOMPARE(message.contains(QStringLiteral("服务器的证书与设置中指定的证书不符")), refused);
         QCOMPARE(message.isEmpty(), !refused);
+    }
+
+    // The login dialog says a refused certificate is the cause, without the
+    // hint to check the address typed; a server not there keeps that hint.
+    void loginDialogNamesTheCause_data() {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("certificate");
+        QTest::addColumn<bool>("reachable");
+        QTest::addColumn<QString>("prefix");
+        const QString refused = QStringLiteral("服务器的证书没有通过检查，为安全起见没有连接。");
+        const QString address =
+            QStringLiteral("连接数据库服务器时出现错误，请确认输入的数据库服务器IP地址是否正确。");
+        QTest::newRow("another CA") << "TLSCAFile" << file("stranger.pem") << true << refused;
+        QTest::newRow("another pinned") << "TLSCertFile" << file("stranger.pem") << true << refused;
+        QTest::newRow("no server there") << "TLSCAFile" << file("ca.pem") << false << address;
+    }
+    void loginDialogNamesTheCause() {
+        QFETCH(QString, setting);
+        QFETCH(QString, certificate);
+        QFETCH(bool, reachable);
+        QFETCH(QString, prefix);
+        const QString path = m_dir.filePath(QStringLiteral("login-%1.ini").arg(QTest::currentDataTag()));
+        {
+            SettingsStore store(path);
+            store.setValue(QStringLiteral("TLS"), 1);
+            store.setValue(setting, certificate);
+            store.sync();
+        }
+        TDM dm(std::make_unique<SettingsStore>(path));
+        TDlgLogin dialog(dm);
+        dialog.show();
+        dialog.edtUser->setText(QStringLiteral("admin"));
+        dialog.edtPSWD->setText(QStringLiteral("demo"));
+        dialog.EditIP->setText(reachable ? m_tlsOnly.address() : QStringLiteral("127.0.0.1:1"));
+        m_messages.clear();
+        dialog.BitBtn1->click();
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(m_messages.shown().size(), 1);
+        const QString shown = m_messages.shown().at(0).text;
+        QVERIFY2(shown.startsWith(prefix), qPrintable(shown));
+        QCOMPARE(shown.contains(QStringLiteral("IP地址")), !reachable);
     }
 
     // corvexa-sql takes the same choices.

@@ -110,12 +110,18 @@ private slots:
         QTest::newRow("csv") << "csv" << QStringList{QStringLiteral("党员")};
         QTest::newRow("xls") << "xls" << two;
     }
-    // A damaged .xls that makes the reading library crash ends only the
-    // helper program: the reader says so and the program goes on. The .xls
-    // of the table above was read through the helper.
-    void crashingXlsReaderIsContained() {
-        QVERIFY2(WorkbookReader::legacyReader().endsWith(QStringLiteral("/corvexa-readxls")),
-                 qPrintable(WorkbookReader::legacyReader()));
+    // A damaged workbook that makes a reading library crash ends only the
+    // reader process, whichever kind it is: the reader says so and the
+    // program goes on. The workbooks of the table above were read through it.
+    void crashingReaderIsContained_data() {
+        QTest::addColumn<QString>("kind");
+        for (const char* kind : {"xlsx", "ods", "csv", "xls"})
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+    void crashingReaderIsContained() {
+        QFETCH(QString, kind);
+        QVERIFY2(WorkbookReader::readerProcess().endsWith(QStringLiteral("/corvexa-readbook")),
+                 qPrintable(WorkbookReader::readerProcess()));
         QTemporaryDir dir;
         const QString crashing = dir.filePath(QStringLiteral("crashing-reader"));
         {
@@ -124,13 +130,30 @@ private slots:
             script.write("#!/bin/sh\nkill -SEGV $$\n");
         }
         QFile::setPermissions(crashing, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        const QString before = WorkbookReader::legacyReader();
-        WorkbookReader::setLegacyReader(crashing);
+        const QString path = dir.filePath(QStringLiteral("党员.") + kind);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("damaged");
+        }
+        const QString before = WorkbookReader::readerProcess();
+        WorkbookReader::setReaderProcess(crashing);
         WorkbookReader reader;
-        const OfficeResult opened = reader.open(QStringLiteral(CORVEXA_OFFICE_FIXTURES "/import.xls"));
-        WorkbookReader::setLegacyReader(before);
+        const OfficeResult opened = reader.open(path);
+        WorkbookReader::setReaderProcess(before);
         QVERIFY(!opened.ok);
-        QVERIFY2(opened.text().contains(QStringLiteral("文件已损坏")), qPrintable(opened.text()));
+        QCOMPARE(opened.message, QStringLiteral("启动EXCEL错误，可能EXCEL没有安装!"));
+        QVERIFY2(opened.reason.contains(QStringLiteral("文件已损坏")), qPrintable(opened.text()));
+        QVERIFY(reader.sheetNames().isEmpty());
+    }
+
+    // A real one: an .ods the fuzzer made, on which liborcus 0.17 fails an
+    // assertion and aborts. Read in this process, it would end this test.
+    void libraryAbortIsContained() {
+        WorkbookReader reader;
+        const OfficeResult opened = reader.open(QStringLiteral(CORVEXA_OFFICE_FIXTURES "/orcus-abort.ods"));
+        QVERIFY(!opened.ok);
+        QVERIFY2(opened.reason.contains(QStringLiteral("orcus-abort.ods")), qPrintable(opened.text()));
         QVERIFY(reader.sheetNames().isEmpty());
     }
 

@@ -35,7 +35,10 @@ private slots:
         QVERIFY(QFileInfo(path).size() < 2000); // deflated
     }
 
-    // Every cut of the file and a changed byte in the data are refused cleanly.
+    // Every cut of the file and a changed byte in the data are refused
+    // cleanly; a directory that claims a part longer than the file is refused
+    // by the check too, which reads no part (a library that trusts the
+    // directory would set aside the claimed size).
     void damagedFilesAreRefused() {
         QTemporaryDir dir;
         ZipPackage package;
@@ -59,12 +62,29 @@ private slots:
             const bool ok = damaged.read(out.fileName(), &why);
             return ok ? QString() : why;
         };
-        for (qsizetype cut = 0; cut < good.size(); ++cut)
+        auto checks = [&](const QByteArray& bytes) {
+            QFile out(dir.filePath(QStringLiteral("checked.zip")));
+            out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+            out.write(bytes);
+            out.close();
+            QString why;
+            return ZipPackage::check(out.fileName(), &why);
+        };
+        for (qsizetype cut = 0; cut < good.size(); ++cut) {
             QVERIFY2(!readsAs(good.left(cut)).isEmpty(), qPrintable(QString::number(cut)));
+            QVERIFY2(!checks(good.left(cut)), qPrintable(QString::number(cut)));
+        }
         QByteArray flipped = good;
         flipped[40] = char(flipped[40] ^ 0x55); // inside the first part's data
         QVERIFY(!readsAs(flipped).isEmpty());
+        QByteArray claiming = good; // the first part "4 GiB" long in the directory
+        const qsizetype directory = claiming.indexOf(QByteArray("PK\x01\x02", 4));
+        QVERIFY(directory > 0);
+        claiming.replace(directory + 20, 4, QByteArray("\xad\xfb\xff\xff", 4));
+        QVERIFY(!readsAs(claiming).isEmpty());
+        QVERIFY(!checks(claiming));
         QVERIFY(readsAs(good).isEmpty());
+        QVERIFY(checks(good));
     }
 };
 
