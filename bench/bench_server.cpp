@@ -213,8 +213,8 @@ int main(int argc, char** argv) {
            "keep-alive p50/p99 %.1f/%.1f, query %.1f/%.1f; %zu requests in %lld ms with the logins), %d "
            "errors | <= 50 ms, 0 errors |\n",
            sessions, rounds, percentile(all, 0.99), percentile(all, 0.5), percentile(all, 0.9),
-           percentile(all, 1.0), percentile(keepAlive, 0.5), percentile(keepAlive, 0.99), percentile(query, 0.5),
-           percentile(query, 0.99), all.size(), concurrentMs, errors.load());
+           percentile(all, 1.0), percentile(keepAlive, 0.5), percentile(keepAlive, 0.99),
+           percentile(query, 0.5), percentile(query, 0.99), all.size(), concurrentMs, errors.load());
     if (held > 0) printf("| %d sessions held at once | %d errors | 0 errors |\n", held, heldErrors);
     return errors.load() == 0 && heldErrors == 0 ? 0 : 1;
 }

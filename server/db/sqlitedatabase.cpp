@@ -6,10 +6,15 @@
 #include "sql/generator.h"
 #include "sql/schema.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <sqlite3.h>
 
@@ -131,6 +136,85 @@ private:
     sqlite3* m_db;
     bool m_mayWrite;
 };
+
+// Statements exec() runs that start no write: reads never wait for a
+// writer, and ending a transaction must not queue behind other writers.
+bool startsNoWrite(const QString& sql) {
+    static const QStringList words = {QStringLiteral("SELECT"),  QStringLiteral("WITH"),
+                                      QStringLiteral("EXPLAIN"), QStringLiteral("COMMIT"),
+                                      QStringLiteral("END"),     QStringLiteral("ROLLBACK"),
+                                      QStringLiteral("RELEASE")};
+    return words.contains(sql.trimmed().section(QLatin1Char(' '), 0, 0).toUpper());
+}
+
+} // namespace
+
+// A queue of this process's writers to one file: a turn is given to the
+// longest waiting, and a waiter gives up at its deadline (the file may be
+// held by a transaction that does not end).
+class WriteTurns {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    static WriteTurns& forFile(const QString& path) {
+        static std::mutex mutex;
+        static std::map<QString, std::unique_ptr<WriteTurns>> files;
+        const std::lock_guard<std::mutex> lock(mutex);
+        auto& turns = files[path];
+        if (!turns) turns = std::make_unique<WriteTurns>();
+        return *turns;
+    }
+
+    bool await(Clock::time_point deadline) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!m_given && m_waiting.empty()) return m_given = true;
+        Waiter me;
+        m_waiting.push_back(&me);
+        while (!me.given) {
+            if (me.wake.wait_until(lock, deadline) == std::cv_status::timeout && !me.given) {
+                m_waiting.erase(std::find(m_waiting.begin(), m_waiting.end(), &me));
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void end() {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_waiting.empty()) {
+            m_given = false;
+            return;
+        }
+        Waiter* next = m_waiting.front();
+        m_waiting.pop_front();
+        next->given = true;
+        next->wake.notify_one();
+    }
+
+private:
+    struct Waiter {
+        std::condition_variable wake;
+        bool given = false;
+    };
+    std::mutex m_mutex;
+    bool m_given = false;
+    std::deque<Waiter*> m_waiting;
+};
+
+void SqliteDatabase::awaitWriteTurn() {
+    // Past the deadline the statement goes on and SQLite's own wait decides.
+    if (m_turns && !m_hasTurn) m_hasTurn = m_turns->await(WriteTurns::Clock::now() + kLockPatience);
+}
+
+// The turn lasts as long as the connection is in a transaction.
+void SqliteDatabase::endWriteTurnIfDone() {
+    if (m_hasTurn && (!m_db || sqlite3_get_autocommit(m_db))) {
+        m_hasTurn = false;
+        m_turns->end();
+    }
+}
+
+namespace {
 
 // The login the audit triggers record; NULL while none is set, so the
 // server's own writes are not recorded.
@@ -259,6 +343,8 @@ bool SqliteDatabase::open(const QString& path, QString* error) {
         close();
         return false;
     }
+    if (path != u":memory:" && !path.isEmpty())
+        m_turns = &WriteTurns::forFile(QFileInfo(path).absoluteFilePath());
     sqlite3_create_collation_v2(m_db, "GBK", SQLITE_UTF8, nullptr, collateGbk, nullptr);
     sqlite3_create_function_v2(m_db, "cx_gbklen", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fnGbkLen,
                                nullptr, nullptr, nullptr);
@@ -305,6 +391,8 @@ void SqliteDatabase::close() {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
+    endWriteTurnIfDone();
+    m_turns = nullptr;
 }
 
 // IMMEDIATE takes the write lock at once, so two sessions' brackets queue
@@ -348,6 +436,8 @@ bool SqliteDatabase::exec(const QString& sql, QString* error) {
     bool answered = false;
     if (refusedAfterLoss(sql, error, &answered)) return answered;
     const bool wasInTransaction = !sqlite3_get_autocommit(m_db);
+    if (!startsNoWrite(sql)) awaitWriteTurn();
+    const auto turnDone = qScopeGuard([this] { endWriteTurnIfDone(); });
     const WriteEnd ended(m_db, false);
     if (!wasInTransaction)
         m_outerSavepoint = sql.startsWith(QLatin1String("SAVEPOINT "), Qt::CaseInsensitive)
@@ -445,6 +535,8 @@ QueryResult SqliteDatabase::step(sqlite3_stmt* stmt, const sql::Translation& t, 
     QueryResult result;
     result.columns = t.columns;
     const bool wasInTransaction = !sqlite3_get_autocommit(m_db);
+    if (!sqlite3_stmt_readonly(stmt)) awaitWriteTurn();
+    const auto turnDone = qScopeGuard([this] { endWriteTurnIfDone(); });
     const WriteEnd ended(m_db, !sqlite3_stmt_readonly(stmt));
     RunningStatement running(*this);
     // Only this statement is timed: exec()'s commits and schema statements are not.

@@ -10,6 +10,8 @@ struct sqlite3_stmt;
 
 namespace corvexa::db {
 
+class WriteTurns;
+
 class SqliteDatabase : public Database {
 public:
     SqliteDatabase();
@@ -37,6 +39,14 @@ public:
     bool shouldStop() const;
 
 private:
+    // Writers of one file in this server take their turns first come, first
+    // served before they ask for SQLite's lock, which goes to whoever asks
+    // when it is free: under many writing sessions some waited seconds.
+    void awaitWriteTurn();
+    void endWriteTurnIfDone();
+    WriteTurns* m_turns = nullptr; // shared by this process's connections to the file
+    bool m_hasTurn = false;
+
     sqlite3_stmt* prepared(const QString& sql, QString& error);
     sqlite3_stmt* bound(const sql::Translation& t, const std::vector<QVariant>& parameters, QString& error);
     template <typename ReadRow>
