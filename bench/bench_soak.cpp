@@ -24,6 +24,7 @@
 #include "demo/demodata.h"
 #include "sql/schema.h"
 #include "sql/translator.h"
+#include "wirechanges.h"
 
 #include <QCborArray>
 #include <QCoreApplication>
@@ -46,25 +47,12 @@
 #include <thread>
 
 using namespace corvexa;
+using test::change;
+using test::fields;
 
 namespace {
 
 const QString kOrg = QStringLiteral("01");
-
-QCborMap fields(std::initializer_list<std::pair<const char*, Value>> list) {
-    QCborMap m;
-    for (const auto& [k, v] : list)
-        m.insert(QString::fromLatin1(k), wire::encodeValue(v));
-    return m;
-}
-
-QCborMap change(const char* kind, QCborMap values, QCborMap original) {
-    QCborMap m;
-    m.insert(QStringLiteral("kind"), QString::fromLatin1(kind));
-    m.insert(QStringLiteral("values"), values);
-    m.insert(QStringLiteral("original"), original);
-    return m;
-}
 
 // Kilobytes of the process's resident memory; -1 when it is gone.
 qint64 residentKb(qint64 pid) {

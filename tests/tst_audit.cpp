@@ -7,6 +7,7 @@
 #include "scratchdatabase.h"
 #include "serverprocess.h"
 #include "sql/translator.h"
+#include "wirechanges.h"
 
 #include <QCborArray>
 #include <QJsonArray>
@@ -15,6 +16,8 @@
 #include <QtTest>
 
 using namespace corvexa;
+using test::change;
+using test::fields;
 
 namespace {
 
@@ -25,21 +28,6 @@ struct AuditRow {
 
 QString text(const wire::Message& m) {
     return m.body.value(QStringLiteral("message")).toString();
-}
-
-QCborMap fields(std::initializer_list<std::pair<const char*, Value>> list) {
-    QCborMap m;
-    for (const auto& [k, v] : list)
-        m.insert(QString::fromLatin1(k), wire::encodeValue(v));
-    return m;
-}
-
-QCborMap change(const char* kind, QCborMap values, QCborMap original) {
-    QCborMap m;
-    m.insert(QStringLiteral("kind"), QString::fromLatin1(kind));
-    m.insert(QStringLiteral("values"), values);
-    m.insert(QStringLiteral("original"), original);
-    return m;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "scratchdatabase.h"
 #include "serverprocess.h"
 #include "sql/schema.h"
+#include "wirechanges.h"
 
 #include <QCborArray>
 #include <QProcess>
@@ -20,6 +21,8 @@
 #include <sys/prctl.h>
 
 using namespace corvexa;
+using test::change;
+using test::fields;
 
 namespace {
 
@@ -36,21 +39,6 @@ QCborMap params(std::initializer_list<std::pair<const char*, QCborValue>> list) 
     QCborMap m;
     for (const auto& [k, v] : list)
         m.insert(QString::fromLatin1(k), v);
-    return m;
-}
-
-QCborMap fields(std::initializer_list<std::pair<const char*, Value>> list) {
-    QCborMap m;
-    for (const auto& [k, v] : list)
-        m.insert(QString::fromLatin1(k), wire::encodeValue(v));
-    return m;
-}
-
-QCborMap change(const char* kind, QCborMap values, QCborMap original) {
-    QCborMap m;
-    m.insert(QStringLiteral("kind"), QString::fromLatin1(kind));
-    m.insert(QStringLiteral("values"), values);
-    m.insert(QStringLiteral("original"), original);
     return m;
 }
 
