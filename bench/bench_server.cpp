@@ -114,7 +114,8 @@ int main(int argc, char** argv) {
     probe.close();
     QProcess server;
     server.setProcessChannelMode(QProcess::MergedChannels);
-    server.setStandardOutputFile(QProcess::nullDevice());
+    server.setStandardOutputFile(qEnvironmentVariableIsSet("XLOG") ? QString::fromLocal8Bit(qgetenv("XLOG"))
+                                                                   : QProcess::nullDevice());
     server.start(QCoreApplication::applicationDirPath() + QStringLiteral("/corvexa-server"),
                  {QStringLiteral("--db"), url, QStringLiteral("--listen"), QStringLiteral("127.0.0.1"),
                   QStringLiteral("--port"), QString::number(port)});
@@ -152,9 +153,10 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // 2. Concurrent sessions. All log in first and start their rounds
-    // together, so the figure is the requests' latency while 100 sessions are
-    // busy at once (a storm of logins is measured by the held sessions below).
+    // 2. Concurrent sessions. All log in first, marking their user on line as
+    // the program does when it starts, and start their rounds together, so the
+    // figure is the requests' latency while 100 sessions are busy at once (a
+    // storm of logins is measured by the held sessions below).
     std::atomic<int> errors{0}, loggedIn{0};
     std::vector<std::vector<double>> keepAlives(static_cast<size_t>(sessions)),
         queries(static_cast<size_t>(sessions));
@@ -163,7 +165,12 @@ int main(int argc, char** argv) {
     for (int s = 0; s < sessions; ++s) {
         threads.emplace_back([&, s] {
             Client c;
-            const bool in = c.connectTo(port) && c.login();
+            const auto keepAlive = [&c] {
+                return c.open(QStringLiteral("DSP_KeepConnection"),
+                              QStringLiteral("Update DZZ_Users Set UserOnline=1 where LoginName='admin' and "
+                                             "LoginPSWD='DEMO'"));
+            };
+            const bool in = c.connectTo(port) && c.login() && keepAlive().kind == u"done";
             if (!in) ++errors;
             ++loggedIn;
             while (loggedIn.load() < sessions)
@@ -172,11 +179,7 @@ int main(int argc, char** argv) {
             for (int i = 0; i < rounds; ++i) {
                 QElapsedTimer one;
                 one.start();
-                auto a =
-                    c.open(QStringLiteral("DSP_KeepConnection"),
-                           QStringLiteral("Update DZZ_Users Set UserOnline=1 where LoginName='admin' and "
-                                          "LoginPSWD='DEMO'"));
-                if (a.kind != u"done") ++errors;
+                if (keepAlive().kind != u"done") ++errors;
                 keepAlives[size_t(s)].push_back(one.nsecsElapsed() / 1e6);
                 one.restart();
                 auto b = c.open(QStringLiteral("DSP_Temp"),

@@ -100,6 +100,23 @@ QString Generator::statement(const Statement& stmt) {
     return {};
 }
 
+QString Generator::changeProbe(const Statement& stmt) {
+    if (stmt.kind != StatementKind::Update) return {};
+    m_scopes.clear();
+    m_singleTable = &stmt.table;
+    QStringList unchanged;
+    for (const auto& a : stmt.assignments) {
+        const QString test = storedAlready(quoteIdentifier(a.def->name), operand(*a.value));
+        if (test.isEmpty()) return {};
+        unchanged << test;
+    }
+    QString s = QStringLiteral("SELECT count(*), coalesce(max(CASE WHEN ") +
+                unchanged.join(QStringLiteral(" AND ")) + QStringLiteral(" THEN 0 ELSE 1 END), 0) FROM ") +
+                quoteIdentifier(stmt.table.table->name);
+    if (stmt.where) s += QStringLiteral(" WHERE ") + expr(*stmt.where);
+    return s;
+}
+
 QString Generator::tableSource(const TableRef& t) {
     // A session's limit: the table's own rows under the name the statement uses.
     if (t.filtered)
@@ -404,6 +421,12 @@ QString SqliteGenerator::inList(const QString& value, const QStringList& items, 
 // A text column carries the GBK collation, which DISTINCT applies; any other
 // text (Upper(x), Left(x,2), an aggregate, a literal) would be told apart byte
 // by byte, so it names the collation.
+// The value as the column would store it (the column's affinity applies to
+// both sides), compared byte for byte: '张三 ' is not stored where '张三' is.
+QString SqliteGenerator::storedAlready(const QString& column, const QString& value) const {
+    return column + QStringLiteral(" COLLATE BINARY IS (") + value + u')';
+}
+
 QString SqliteGenerator::distinctValue(const Expr& e, const QString& sql) const {
     if (e.type != SqlType::Text || e.kind == ExprKind::Column) return sql;
     return sql + QStringLiteral(" COLLATE \"GBK\"");

@@ -15,6 +15,10 @@ public:
     virtual ~Generator() = default;
 
     QString statement(const Statement& stmt);
+    // For an update: a select of two numbers, the rows the update matches and
+    // whether it would change any of them (1 or 0). Empty where the backend
+    // has none (see SqliteGenerator::storedAlready).
+    QString changeProbe(const Statement& stmt);
     virtual QStringList createTable(const TableDef& table) const = 0;
 
 protected:
@@ -49,6 +53,9 @@ protected:
     // trailing blanks one, as = and GROUP BY do: a value they tell apart (sql:
     // its text), written so that they do.
     virtual QString distinctValue(const Expr&, const QString& sql) const { return sql; }
+    // True where a row already holds exactly what an assignment would store
+    // there; empty where the backend does not tell.
+    virtual QString storedAlready(const QString&, const QString&) const { return {}; }
 
     QString expr(const Expr& e);
     QString operand(const Expr& e); // an expression with its date coercion applied
@@ -89,6 +96,7 @@ protected:
     QString limit(qint64 n) const override;
     QString inList(const QString& value, const QStringList& items, bool negated, bool text) const override;
     QString distinctValue(const Expr& e, const QString& sql) const override;
+    QString storedAlready(const QString& column, const QString& value) const override;
 };
 
 // PostgreSQL: dates are timestamp(0); text order goes through cx_gbkkey() (the

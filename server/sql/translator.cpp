@@ -35,6 +35,7 @@ Translation Translator::translateUncached(const QString& text, const TranslateOp
         break;
     }
     out.sql = generator->statement(*stmt);
+    out.changeProbe = generator->changeProbe(*stmt);
     out.ok = true;
     return out;
 }

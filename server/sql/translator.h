@@ -29,6 +29,7 @@ struct Translation {
     std::vector<ResultColumn> columns;
     QStringList parameters; // :Name parameters in bind order (1-based ?NNN / $n)
     QString targetTable;    // single table a query reads, or the table a statement changes
+    QString changeProbe;    // an update's rows and whether it changes any (Generator::changeProbe)
 };
 
 struct TranslateOptions {
