@@ -16,11 +16,18 @@
 #include "members/dlgyubei.h"
 #include "members/memberoperations.h"
 #include "org/branchtree.h"
+#include "org/frameorg.h"
+#include "org/orgpopulation.h"
+#include "org/orgstatistics.h"
 #include "sql/schema.h"
 #include "transfer/dlgjiansaody.h"
+#include "transfer/framegraduates.h"
 #include "transfer/framemobile.h"
+#include "transfer/letters.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QTableView>
 #include <QtTest>
 #include <functional>
@@ -42,6 +49,14 @@ void select(ListView* list, int row) {
 
 int rowOf(ListView* list, const QString& id) {
     return list->rowOfKey(id);
+}
+
+// The organization's graduates of the year shown with the given numbers.
+QList<int> shownPositions(const TFrameBYS& frame, const QStringList& ids) {
+    QList<int> out;
+    for (int p = 0; p < frame.shownRows().size(); ++p)
+        if (ids.contains(frame.cellText(p, 0))) out << p;
+    return out;
 }
 
 // Presses 确定 after fill; the dialog's own checks decide.
@@ -105,6 +120,25 @@ class TestServerKill : public QObject {
                     .arg(it.value().size())
                     .arg(b.value(it.key()).size());
         return {};
+    }
+
+    // Two graduates of this year in the organization, not numbered yet.
+    static inline const QStringList kGraduates = {QStringLiteral("X01-900003"), QStringLiteral("X01-900004")};
+    void addGraduates() {
+        if (m_server.scalar(
+                QStringLiteral("Select Count(*) from Stud_BiYe where DY_ID='%1'").arg(kGraduates[0])) != u"0")
+            return;
+        const QString branch =
+            m_server.scalar(QStringLiteral("Select Min(ZB_ID) from DZB_XS where DZZ_ID='01'"));
+        for (const QString& id : kGraduates) {
+            QVERIFY(m_server.exec(
+                QStringLiteral("Insert into Stud_DYInfo (DY_ID,Name,DangYuanLX,QianYueDW) VALUES "
+                               "('%1','毕业生','正式','某研究所')")
+                    .arg(id)));
+            QVERIFY(m_server.exec(QStringLiteral("Insert into Stud_BiYe (DY_ID,DZZ_ID,DZB_ID,NianDu) VALUES "
+                                                 "('%1','01','%2',2026)")
+                                      .arg(id, branch)));
+        }
     }
 
     // One operation of the program on a freshly started data module.
@@ -286,6 +320,70 @@ private slots:
                 return int(QDialog::Accepted);
             };
             frame.decrease();
+        });
+    }
+
+    // Two graduates of the year numbered in one go: both numbers or neither.
+    void numberGraduates() {
+        addGraduates();
+        survivesKills([](TDM& dm) {
+            LetterService letters(dm, dm.login.ReportDir);
+            TFrameBYS_ALL frame(dm, letters);
+            frame.FrameInit();
+            frame.execDialog = [](QDialog&) { return int(QDialog::Accepted); }; // the proposed start
+            frame.selectRows(shownPositions(frame, kGraduates));
+            frame.actXiaoNei->trigger();
+        });
+    }
+
+    // A graduate's edits: his member record and his transfer record.
+    void saveGraduate() {
+        addGraduates();
+        survivesKills([](TDM& dm) {
+            LetterService letters(dm, dm.login.ReportDir);
+            TFrameBYS_ALL frame(dm, letters);
+            frame.FrameInit();
+            frame.selectRows(shownPositions(frame, {kGraduates[0]}));
+            auto* unit = qobject_cast<QLineEdit*>(frame.editor(QStringLiteral("QianYueDW")));
+            auto* memo = qobject_cast<QLineEdit*>(frame.editor(QStringLiteral("Memo")));
+            QTest::keyClicks(unit, QStringLiteral(" Lab"));
+            QTest::keyClicks(memo, QStringLiteral("called"));
+            frame.actPost->trigger();
+        });
+    }
+
+    // The statistics' figures of the branches, the organization and the
+    // grades, stored together.
+    void countOrganization() {
+        survivesKills([](TDM& dm) {
+            TFrameDZZ frame(dm, studentOrganization());
+            frame.FrameInit();
+            frame.statistics().countOrganization(); // the question answered yes
+        });
+    }
+
+    // A candidate's edits on the pre-review page: his record and his
+    // pre-review row together.
+    void savePreReview() {
+        QVERIFY(m_server.exec(QStringLiteral("Insert into Stud_DYInfo (DY_ID,Name,DangYuanLX) VALUES "
+                                             "('X01-900005','候选乙','预审')")));
+        const QString branch =
+            m_server.scalar(QStringLiteral("Select Min(ZB_ID) from DZB_XS where DZZ_ID='01'"));
+        QVERIFY(m_server.exec(QStringLiteral("Insert into Stud_YuSen (DY_ID,DZZ_ID,DZB_ID,YuSenRQ) VALUES "
+                                             "('X01-900005','01','%1','2026-06-01')")
+                                  .arg(branch)));
+        survivesKills([](TDM& dm) {
+            auto f = testing::memberFrameOn(dm, false, 0);
+            TFrameDY& frame = *f->frame;
+            frame.FrameShow();
+            frame.openPage(1 + PreReview);
+            TFrameBasic::SelectItemByCaption(QStringLiteral("X01-900005"), frame.list(PreReview));
+            QTest::keyClicks(frame.panel(PreReview)->editor(QStringLiteral("Name")), QStringLiteral("B"));
+            auto* date =
+                qobject_cast<DateEdit*>(frame.panel(PreReview)->editor(QStringLiteral("List:YuSenRQ")));
+            date->setDate(QDate(2026, 6, 2));
+            emit date->dateEdited(date->date());
+            frame.action(QStringLiteral("actYS_Save"))->trigger();
         });
     }
 
