@@ -3,6 +3,7 @@
 // N = 1, 2, … until the operation completes. Every time, the database read
 // after the restart holds exactly what it held before the operation, and the
 // run that completes changes it. The same on both engines.
+#include "app/dlgmodify.h"
 #include "data/dateedit.h"
 #include "data/errors.h"
 #include "data/listview.h"
@@ -78,9 +79,8 @@ class TestServerKill : public QObject {
     ScriptedMessageService m_messages;
     QTemporaryDir m_dir;
 
-    // Every row of every table but the users' (a login marks its user online)
-    // and the record of stored applies
-    // as sorted texts, table by table.
+    // Every row of every table as sorted texts, table by table; of the users'
+    // table the accounts only (a login marks its user online).
     QMap<QString, QStringList> contents() {
         QMap<QString, QStringList> out;
         QString error;
@@ -91,13 +91,19 @@ class TestServerKill : public QObject {
         }
         sql::Translator translator(sql::Schema::standard(), db->backend());
         for (const sql::TableDef& table : sql::Schema::standard().tables()) {
-            // Nor the record of stored applies, which the log-in's on-line mark adds to.
-            if (table.name == u"DZZ_Users" || table.name == u"Sys_Applied") continue;
-            // Logging in marks the user on line: that change and its audit row are not the operation's.
-            const QString query = table.name == u"Sys_Audit"
+            // Not the record of stored applies, which the log-in's on-line mark adds to.
+            if (table.name == u"Sys_Applied") continue;
+            // Logging in marks the user on line: that change and its audit rows
+            // are not the operation's. Of the users the accounts are compared,
+            // the password read as the server's login check reads it.
+            sql::TranslateOptions secret;
+            secret.allowSecret = true;
+            const bool users = table.name == u"DZZ_Users";
+            const QString query = users ? QStringLiteral("Select UserID,LoginName,LoginPSWD from DZZ_Users")
+                                  : table.name == u"Sys_Audit"
                                       ? QStringLiteral("Select * from Sys_Audit where TableName<>'DZZ_Users'")
                                       : QStringLiteral("Select * from ") + table.name;
-            const auto t = translator.translate(query);
+            const auto t = users ? translator.translate(query, secret) : translator.translate(query);
             const db::QueryResult r = db->run(*t);
             QStringList& rows = out[table.name];
             if (!r.ok) rows << r.error;
@@ -385,6 +391,22 @@ private slots:
             emit date->dateEdited(date->date());
             frame.action(QStringLiteral("actYS_Save"))->trigger();
         });
+    }
+
+    // A new login name and password: both or neither. The account is put
+    // back after, for the logins of the cases that follow.
+    void changeAccount() {
+        survivesKills([](TDM& dm) {
+            client::changeAccount(dm, nullptr, [](TDlgModify& dialog) {
+                dialog.edtNewName->setText(QStringLiteral("admin2"));
+                dialog.edtNewPSWD1->setText(QStringLiteral("demo2"));
+                dialog.edtNewPSWD2->setText(QStringLiteral("demo2"));
+                dialog.accept();
+                return dialog.result();
+            });
+        });
+        QVERIFY(m_server.exec(QStringLiteral(
+            "Update DZZ_Users Set LoginName='admin',LoginPSWD='demo' where LoginName='admin2'")));
     }
 
     // Three members read from a sheet: their records, then their rows.
