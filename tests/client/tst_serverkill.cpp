@@ -15,6 +15,7 @@
 #include "memberframefixture.h"
 #include "members/dlgchangezb.h"
 #include "members/dlgyubei.h"
+#include "members/memberentry.h"
 #include "members/memberoperations.h"
 #include "org/branchtree.h"
 #include "org/frameorg.h"
@@ -390,6 +391,54 @@ private slots:
             date->setDate(QDate(2026, 6, 2));
             emit date->dateEdited(date->date());
             frame.action(QStringLiteral("actYS_Save"))->trigger();
+        });
+    }
+
+    // Two candidates deleted after the question: their records and rows.
+    void deleteCandidates() {
+        const QString branch =
+            m_server.scalar(QStringLiteral("Select Min(ZB_ID) from DZB_XS where DZZ_ID='01'"));
+        for (const char* id : {"X01-900006", "X01-900007"}) {
+            QVERIFY(m_server.exec(QStringLiteral("Insert into Stud_DYInfo (DY_ID,Name,DangYuanLX) VALUES "
+                                                 "('%1','候选丁','预审')")
+                                      .arg(QLatin1String(id))));
+            QVERIFY(
+                m_server.exec(QStringLiteral("Insert into Stud_YuSen (DY_ID,DZZ_ID,DZB_ID,YuSenRQ) VALUES "
+                                             "('%1','01','%2','2026-06-01')")
+                                  .arg(QLatin1String(id), branch)));
+        }
+        survivesKills([](TDM& dm) {
+            auto f = testing::memberFrameOn(dm, false, 0);
+            TFrameDY& frame = *f->frame;
+            frame.FrameShow();
+            ListView* list = frame.list(PreReview);
+            list->clearSelection();
+            for (const char* id : {"X01-900006", "X01-900007"}) {
+                const int row = rowOf(list, QLatin1String(id));
+                if (row < 0) return;
+                list->setCurrentRow(row, QItemSelectionModel::NoUpdate);
+                list->setRowSelected(row, true);
+            }
+            frame.operations().deleteCandidates(); // the question answered yes
+        });
+    }
+
+    // A new candidate: his record and his pre-review row.
+    void newCandidate() {
+        survivesKills([](TDM& dm) {
+            auto f = frameOn(dm, false, 0, okAfter([](QDialog& d) {
+                                 const auto& entry = static_cast<MemberEntryDialog&>(d);
+                                 for (const QString& missing : entry.missingFields()) {
+                                     RecordSet& set = *entry.panel()->setOf(missing);
+                                     const QString field = panelFieldName(missing);
+                                     if (set.field(set.fieldIndex(field)).type == FieldType::DateTime)
+                                         set.setValue(field, day("2001-01-01"));
+                                     else
+                                         set.setText(field, field == u"DangYuanLX" ? QStringLiteral("预审")
+                                                                                   : QStringLiteral("值"));
+                                 }
+                             }));
+            f->frame->operations().newCandidate();
         });
     }
 
