@@ -708,7 +708,7 @@ void TFrameBYS_ALL::numberLetters() {
         }
         set.enableControls();
         m_dm.CommitTrans();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         set.enableControls();
         try {
             m_dm.RollbackTrans();
@@ -720,7 +720,12 @@ void TFrameBYS_ALL::numberLetters() {
         if (current >= 0 && current < set.rowCount()) set.moveTo(current);
         for (int row = 0; row < set.rowCount(); ++row)
             refreshRecord(row);
-        ShowError(QStringLiteral("保存数据时出现错误！"));
+        // A lost connection is said as such: the numbering can be done again
+        // once the server is back.
+        if (const auto* lost = dynamic_cast<const ConnectionError*>(&e))
+            ShowTransError(lost->message());
+        else
+            ShowError(QStringLiteral("保存数据时出现错误！"));
         return;
     }
     set.markStored();

@@ -3,6 +3,7 @@
 // N = 1, 2, … until the operation completes. Every time, the database read
 // after the restart holds exactly what it held before the operation, and the
 // run that completes changes it. The same on both engines.
+#include "app/dlgmodify.h"
 #include "data/dateedit.h"
 #include "data/errors.h"
 #include "data/listview.h"
@@ -14,13 +15,21 @@
 #include "memberframefixture.h"
 #include "members/dlgchangezb.h"
 #include "members/dlgyubei.h"
+#include "members/memberentry.h"
 #include "members/memberoperations.h"
 #include "org/branchtree.h"
+#include "org/frameorg.h"
+#include "org/orgpopulation.h"
+#include "org/orgstatistics.h"
 #include "sql/schema.h"
 #include "transfer/dlgjiansaody.h"
+#include "transfer/framegraduates.h"
 #include "transfer/framemobile.h"
+#include "transfer/letters.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QTableView>
 #include <QtTest>
 #include <functional>
@@ -44,6 +53,14 @@ int rowOf(ListView* list, const QString& id) {
     return list->rowOfKey(id);
 }
 
+// The organization's graduates of the year shown with the given numbers.
+QList<int> shownPositions(const TFrameBYS& frame, const QStringList& ids) {
+    QList<int> out;
+    for (int p = 0; p < frame.shownRows().size(); ++p)
+        if (ids.contains(frame.cellText(p, 0))) out << p;
+    return out;
+}
+
 // Presses 确定 after fill; the dialog's own checks decide.
 std::function<int(QDialog&)> okAfter(std::function<void(QDialog&)> fill) {
     return [fill](QDialog& dialog) {
@@ -63,9 +80,8 @@ class TestServerKill : public QObject {
     ScriptedMessageService m_messages;
     QTemporaryDir m_dir;
 
-    // Every row of every table but the users' (a login marks its user online)
-    // and the record of stored applies
-    // as sorted texts, table by table.
+    // Every row of every table as sorted texts, table by table; of the users'
+    // table the accounts only (a login marks its user online).
     QMap<QString, QStringList> contents() {
         QMap<QString, QStringList> out;
         QString error;
@@ -76,13 +92,19 @@ class TestServerKill : public QObject {
         }
         sql::Translator translator(sql::Schema::standard(), db->backend());
         for (const sql::TableDef& table : sql::Schema::standard().tables()) {
-            // Nor the record of stored applies, which the log-in's on-line mark adds to.
-            if (table.name == u"DZZ_Users" || table.name == u"Sys_Applied") continue;
-            // Logging in marks the user on line: that change and its audit row are not the operation's.
-            const QString query = table.name == u"Sys_Audit"
+            // Not the record of stored applies, which the log-in's on-line mark adds to.
+            if (table.name == u"Sys_Applied") continue;
+            // Logging in marks the user on line: that change and its audit rows
+            // are not the operation's. Of the users the accounts are compared,
+            // the password read as the server's login check reads it.
+            sql::TranslateOptions secret;
+            secret.allowSecret = true;
+            const bool users = table.name == u"DZZ_Users";
+            const QString query = users ? QStringLiteral("Select UserID,LoginName,LoginPSWD from DZZ_Users")
+                                  : table.name == u"Sys_Audit"
                                       ? QStringLiteral("Select * from Sys_Audit where TableName<>'DZZ_Users'")
                                       : QStringLiteral("Select * from ") + table.name;
-            const auto t = translator.translate(query);
+            const auto t = users ? translator.translate(query, secret) : translator.translate(query);
             const db::QueryResult r = db->run(*t);
             QStringList& rows = out[table.name];
             if (!r.ok) rows << r.error;
@@ -105,6 +127,25 @@ class TestServerKill : public QObject {
                     .arg(it.value().size())
                     .arg(b.value(it.key()).size());
         return {};
+    }
+
+    // Two graduates of this year in the organization, not numbered yet.
+    static inline const QStringList kGraduates = {QStringLiteral("X01-900003"), QStringLiteral("X01-900004")};
+    void addGraduates() {
+        if (m_server.scalar(
+                QStringLiteral("Select Count(*) from Stud_BiYe where DY_ID='%1'").arg(kGraduates[0])) != u"0")
+            return;
+        const QString branch =
+            m_server.scalar(QStringLiteral("Select Min(ZB_ID) from DZB_XS where DZZ_ID='01'"));
+        for (const QString& id : kGraduates) {
+            QVERIFY(m_server.exec(
+                QStringLiteral("Insert into Stud_DYInfo (DY_ID,Name,DangYuanLX,QianYueDW) VALUES "
+                               "('%1','毕业生','正式','某研究所')")
+                    .arg(id)));
+            QVERIFY(m_server.exec(QStringLiteral("Insert into Stud_BiYe (DY_ID,DZZ_ID,DZB_ID,NianDu) VALUES "
+                                                 "('%1','01','%2',2026)")
+                                      .arg(id, branch)));
+        }
     }
 
     // One operation of the program on a freshly started data module.
@@ -287,6 +328,134 @@ private slots:
             };
             frame.decrease();
         });
+    }
+
+    // Two graduates of the year numbered in one go: both numbers or neither.
+    void numberGraduates() {
+        addGraduates();
+        survivesKills([](TDM& dm) {
+            LetterService letters(dm, dm.login.ReportDir);
+            TFrameBYS_ALL frame(dm, letters);
+            frame.FrameInit();
+            frame.execDialog = [](QDialog&) { return int(QDialog::Accepted); }; // the proposed start
+            frame.selectRows(shownPositions(frame, kGraduates));
+            frame.actXiaoNei->trigger();
+        });
+    }
+
+    // A graduate's edits: his member record and his transfer record.
+    void saveGraduate() {
+        addGraduates();
+        survivesKills([](TDM& dm) {
+            LetterService letters(dm, dm.login.ReportDir);
+            TFrameBYS_ALL frame(dm, letters);
+            frame.FrameInit();
+            frame.selectRows(shownPositions(frame, {kGraduates[0]}));
+            auto* unit = qobject_cast<QLineEdit*>(frame.editor(QStringLiteral("QianYueDW")));
+            auto* memo = qobject_cast<QLineEdit*>(frame.editor(QStringLiteral("Memo")));
+            QTest::keyClicks(unit, QStringLiteral(" Lab"));
+            QTest::keyClicks(memo, QStringLiteral("called"));
+            frame.actPost->trigger();
+        });
+    }
+
+    // The statistics' figures of the branches, the organization and the
+    // grades, stored together.
+    void countOrganization() {
+        survivesKills([](TDM& dm) {
+            TFrameDZZ frame(dm, studentOrganization());
+            frame.FrameInit();
+            frame.statistics().countOrganization(); // the question answered yes
+        });
+    }
+
+    // A candidate's edits on the pre-review page: his record and his
+    // pre-review row together.
+    void savePreReview() {
+        QVERIFY(m_server.exec(QStringLiteral("Insert into Stud_DYInfo (DY_ID,Name,DangYuanLX) VALUES "
+                                             "('X01-900005','候选乙','预审')")));
+        const QString branch =
+            m_server.scalar(QStringLiteral("Select Min(ZB_ID) from DZB_XS where DZZ_ID='01'"));
+        QVERIFY(m_server.exec(QStringLiteral("Insert into Stud_YuSen (DY_ID,DZZ_ID,DZB_ID,YuSenRQ) VALUES "
+                                             "('X01-900005','01','%1','2026-06-01')")
+                                  .arg(branch)));
+        survivesKills([](TDM& dm) {
+            auto f = testing::memberFrameOn(dm, false, 0);
+            TFrameDY& frame = *f->frame;
+            frame.FrameShow();
+            frame.openPage(1 + PreReview);
+            TFrameBasic::SelectItemByCaption(QStringLiteral("X01-900005"), frame.list(PreReview));
+            QTest::keyClicks(frame.panel(PreReview)->editor(QStringLiteral("Name")), QStringLiteral("B"));
+            auto* date =
+                qobject_cast<DateEdit*>(frame.panel(PreReview)->editor(QStringLiteral("List:YuSenRQ")));
+            date->setDate(QDate(2026, 6, 2));
+            emit date->dateEdited(date->date());
+            frame.action(QStringLiteral("actYS_Save"))->trigger();
+        });
+    }
+
+    // Two candidates deleted after the question: their records and rows.
+    void deleteCandidates() {
+        const QString branch =
+            m_server.scalar(QStringLiteral("Select Min(ZB_ID) from DZB_XS where DZZ_ID='01'"));
+        for (const char* id : {"X01-900006", "X01-900007"}) {
+            QVERIFY(m_server.exec(QStringLiteral("Insert into Stud_DYInfo (DY_ID,Name,DangYuanLX) VALUES "
+                                                 "('%1','候选丁','预审')")
+                                      .arg(QLatin1String(id))));
+            QVERIFY(
+                m_server.exec(QStringLiteral("Insert into Stud_YuSen (DY_ID,DZZ_ID,DZB_ID,YuSenRQ) VALUES "
+                                             "('%1','01','%2','2026-06-01')")
+                                  .arg(QLatin1String(id), branch)));
+        }
+        survivesKills([](TDM& dm) {
+            auto f = testing::memberFrameOn(dm, false, 0);
+            TFrameDY& frame = *f->frame;
+            frame.FrameShow();
+            ListView* list = frame.list(PreReview);
+            list->clearSelection();
+            for (const char* id : {"X01-900006", "X01-900007"}) {
+                const int row = rowOf(list, QLatin1String(id));
+                if (row < 0) return;
+                list->setCurrentRow(row, QItemSelectionModel::NoUpdate);
+                list->setRowSelected(row, true);
+            }
+            frame.operations().deleteCandidates(); // the question answered yes
+        });
+    }
+
+    // A new candidate: his record and his pre-review row.
+    void newCandidate() {
+        survivesKills([](TDM& dm) {
+            auto f = frameOn(dm, false, 0, okAfter([](QDialog& d) {
+                                 const auto& entry = static_cast<MemberEntryDialog&>(d);
+                                 for (const QString& missing : entry.missingFields()) {
+                                     RecordSet& set = *entry.panel()->setOf(missing);
+                                     const QString field = panelFieldName(missing);
+                                     if (set.field(set.fieldIndex(field)).type == FieldType::DateTime)
+                                         set.setValue(field, day("2001-01-01"));
+                                     else
+                                         set.setText(field, field == u"DangYuanLX" ? QStringLiteral("预审")
+                                                                                   : QStringLiteral("值"));
+                                 }
+                             }));
+            f->frame->operations().newCandidate();
+        });
+    }
+
+    // A new login name and password: both or neither. The account is put
+    // back after, for the logins of the cases that follow.
+    void changeAccount() {
+        survivesKills([](TDM& dm) {
+            client::changeAccount(dm, nullptr, [](TDlgModify& dialog) {
+                dialog.edtNewName->setText(QStringLiteral("admin2"));
+                dialog.edtNewPSWD1->setText(QStringLiteral("demo2"));
+                dialog.edtNewPSWD2->setText(QStringLiteral("demo2"));
+                dialog.accept();
+                return dialog.result();
+            });
+        });
+        QVERIFY(m_server.exec(QStringLiteral(
+            "Update DZZ_Users Set LoginName='admin',LoginPSWD='demo' where LoginName='admin2'")));
     }
 
     // Three members read from a sheet: their records, then their rows.
