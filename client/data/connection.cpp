@@ -97,6 +97,7 @@ wire::Message ServerConnection::request(const QString& kind, const QCborMap& bod
         throw ConnectionError(told ? stillLost(text)
                                    : QStringLiteral("与服务器的连接已断开：%1").arg(text) + kChangesKept);
     }
+    if (answer.body.value(QStringLiteral("stopped")).toBool()) throw StatementStopped(text);
     throw DataError(text);
 }
 

@@ -30,6 +30,13 @@ public:
     using ConnectionError::ConnectionError;
 };
 
+// The server stopped the statement: the user cancelled it, or it ran past the
+// server's time limit (the message says which). The statement had no error.
+class StatementStopped : public DataError {
+public:
+    using DataError::DataError;
+};
+
 // Raised when the server reports rows of an apply that it could not store.
 class EApplyError : public DataError {
 public:

@@ -272,7 +272,10 @@ void TFrameTemplates::runTemplate() {
     } catch (const DataError& e) {
         rows.close();
         updateActions();
-        ShowError(noun() + QStringLiteral("时出现错误，SQL语句有错误。\n\n") + e.message());
+        // A statement that was stopped has nothing wrong in it: the server's words alone.
+        const bool stopped = dynamic_cast<const StatementStopped*>(&e) != nullptr;
+        ShowError(stopped ? e.message()
+                          : noun() + QStringLiteral("时出现错误，SQL语句有错误。\n\n") + e.message());
         return;
     }
     statusQuery->setText(runningCaption() + name);

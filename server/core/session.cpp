@@ -84,9 +84,10 @@ QByteArray Answer::frame() const {
     return rowSet.isEmpty() ? wire::encodeFrame(message) : wire::encodeFrame(message, rowSet);
 }
 
-wire::Message errorReply(const wire::Message& request, const QString& message) {
+wire::Message errorReply(const wire::Message& request, const QString& message, bool stopped) {
     QCborMap body;
     body.insert(QStringLiteral("message"), message);
+    if (stopped) body.insert(QStringLiteral("stopped"), true);
     return reply(request, QStringLiteral("error"), body);
 }
 
@@ -273,7 +274,7 @@ Answer Session::open(const wire::Message& request, const PartSender& sendPart) {
     if (!providerStatement(request.body, t, params, table, key, error)) return {errorReply(request, error)};
     if (!t->isQuery) {
         db::QueryResult r = m_db->run(*t, params);
-        if (!r.ok) return {errorReply(request, noteLostTransaction(r.error, r.stopped))};
+        if (!r.ok) return {errorReply(request, noteLostTransaction(r.error, r.stopped), r.stopped)};
         return {reply(request, QStringLiteral("done"))};
     }
     QList<wire::Column> columns;
@@ -293,7 +294,7 @@ Answer Session::open(const wire::Message& request, const PartSender& sendPart) {
                          }};
     db::QueryResult r = m_db->stream(*t, params, stream);
     if (tooLarge) return {errorReply(request, QStringLiteral("结果太大，无法发送"))};
-    if (!r.ok) return {errorReply(request, noteLostTransaction(r.error, r.stopped))};
+    if (!r.ok) return {errorReply(request, noteLostTransaction(r.error, r.stopped), r.stopped)};
     QCborMap body;
     body.insert(QStringLiteral("fields"), describeFields(t->columns, m_translator.schema(), table));
     body.insert(QStringLiteral("table"), table);

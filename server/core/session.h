@@ -93,6 +93,8 @@ private:
     QByteArray m_cancelKey;
 };
 
-wire::Message errorReply(const wire::Message& request, const QString& message);
+// stopped: the statement was cancelled or ran past the time limit (the
+// client then knows the statement itself had no error).
+wire::Message errorReply(const wire::Message& request, const QString& message, bool stopped = false);
 
 } // namespace corvexa::server

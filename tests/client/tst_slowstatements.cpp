@@ -49,8 +49,10 @@ private slots:
             dm.OpenSQL(dm.CDS_Temp(), kSlow);
         } catch (const ConnectionError& e) {
             QFAIL(qPrintable(QStringLiteral("the connection was given up: ") + e.message()));
-        } catch (const DataError& e) {
+        } catch (const StatementStopped& e) { // told apart from a statement with an error in it
             message = e.message();
+        } catch (const DataError& e) {
+            QFAIL(qPrintable(QStringLiteral("not known as stopped: ") + e.message()));
         }
         QCOMPARE(message, QStringLiteral("语句执行超过 0.5 秒，已被服务器取消"));
         QVERIFY(dm.connection().isConnected());
@@ -86,15 +88,18 @@ private slots:
         };
         QMetaObject::invokeMethod(qApp, press, Qt::QueuedConnection);
         QString message;
+        bool stopped = false;
         try {
             dm.OpenSQL(dm.CDS_Temp(), kSlow);
         } catch (const DataError& e) {
             message = e.message();
+            stopped = dynamic_cast<const StatementStopped*>(&e) != nullptr;
         }
         waiting = false;
         QCoreApplication::sendPostedEvents(); // nothing of press outlives this test
         QVERIFY(window);
         QCOMPARE(message, QStringLiteral("语句已按请求取消"));
+        QVERIFY(stopped);
         QVERIFY(!window->isVisible());
         QCOMPARE(nested, QStringLiteral("上一个请求还在等待服务器的应答，请稍后再试"));
         QVERIFY(dm.connection().isConnected());
