@@ -144,6 +144,22 @@ QList<int> OrgChartPage::checkedRows() const {
     return m_list->listModel()->checkedRows();
 }
 
+void OrgChartPage::drawCheckedRows(const QList<int>& shareItems) {
+    QStringList categories;
+    const QList<int> checked = checkedRows();
+    for (int r : checked)
+        categories << m_list->text(r, 0);
+    QList<BarSeriesData> series;
+    for (int item : m_chooser->checkedItems()) {
+        BarSeriesData s{m_list->listModel()->column(item + 1).caption, {}};
+        const bool share = shareItems.contains(item);
+        for (int r : checked)
+            s.values << chartValue(m_list->text(r, item + 1), share);
+        series << s;
+    }
+    drawBars(m_chart, m_chartTitle, categories, series);
+}
+
 QAction* OrgChartPage::addTool(const char* icon, const QString& text, const QString& hint) {
     QAction* action = m_bar->addAction(appIcon(icon), text);
     if (!hint.isEmpty()) action->setToolTip(hint);
@@ -187,19 +203,7 @@ void OrgBranchesPage::rebuild() {
 }
 
 void OrgBranchesPage::redrawChart() {
-    QStringList categories;
-    const QList<int> checked = checkedRows();
-    for (int r : checked)
-        categories << m_list->text(r, 0);
-    QList<BarSeriesData> series;
-    for (int item : chooser()->checkedItems()) {
-        BarSeriesData s{m_list->listModel()->column(item + 1).caption, {}};
-        const bool share = item == 2 || item == 4 || item == 6 || item == 8;
-        for (int r : checked)
-            s.values << chartValue(m_list->text(r, item + 1), share);
-        series << s;
-    }
-    drawBars(chart(), m_chartTitle, categories, series);
+    drawCheckedRows({2, 4, 6, 8}); // the shares
 }
 
 void OrgBranchesPage::exportChecked() {
@@ -232,18 +236,7 @@ void OrgClassesPage::build() {
 }
 
 void OrgClassesPage::redrawChart() {
-    QStringList categories;
-    const QList<int> checked = checkedRows();
-    for (int r : checked)
-        categories << m_list->text(r, 0);
-    QList<BarSeriesData> series;
-    for (int item : chooser()->checkedItems()) {
-        BarSeriesData s{m_list->listModel()->column(item + 1).caption, {}};
-        for (int r : checked)
-            s.values << chartValue(m_list->text(r, item + 1), false);
-        series << s;
-    }
-    drawBars(chart(), m_chartTitle, categories, series);
+    drawCheckedRows({});
 }
 
 void OrgClassesPage::exportChecked() {

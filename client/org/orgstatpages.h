@@ -45,6 +45,9 @@ protected:
     void setCheckRows(QList<QStringList> rows);
     // The ticked rows, in list order.
     QList<int> checkedRows() const;
+    // The chart of the ticked rows, a bar series per chosen column; the
+    // chooser's items in shareItems are percentages.
+    void drawCheckedRows(const QList<int>& shareItems);
 
     QString m_chartTitle;
     ListView* m_list = nullptr;
