@@ -19,6 +19,7 @@
 #include <QtTest>
 #include <csignal>
 #include <sys/prctl.h>
+#include <thread>
 
 using namespace corvexa;
 using test::change;
@@ -593,6 +594,48 @@ private slots:
                         QStringLiteral("ZB_ID"))
                      .size(),
                  2);
+    }
+
+    // With one worker, a session whose write waits for another session's open
+    // transaction does not keep that transaction from ending: the rollback is
+    // answered at once, and then the waiting write goes through.
+    void waitingWriteLeavesRoomForTheLockHolder() {
+        QProcess server;
+        quint16 port = 0;
+        QVERIFY(
+            startServer(server, m_scratch.url(), port, {QStringLiteral("--workers"), QStringLiteral("1")}));
+        const QCborMap branch = fields({{"ZB_ID", Value::fromText(QStringLiteral("S05-0011"))},
+                                        {"DZZ_ID", Value::fromText(QStringLiteral("05"))},
+                                        {"ZB_Name", Value::fromText(QStringLiteral("等待中的支部"))}});
+        const auto insert = [&](Client& c) {
+            return c.apply(QStringLiteral("DSP_XS_DZB"), {change("insert", branch, {})},
+                           params({{"ADZZ_ID", "05"}}));
+        };
+        Client holder;
+        QVERIFY(holder.connectTo(port));
+        QVERIFY(holder.greetAndLogin(QStringLiteral("admin"), QStringLiteral("secret")));
+        QCOMPARE(holder.call(QStringLiteral("BeginTrans")).kind, QStringLiteral("done"));
+        QCOMPARE(insert(holder).body.value(QStringLiteral("failed")).toInteger(), 0);
+
+        wire::Message waited;
+        std::thread waiter([&] {
+            Client c;
+            if (c.connectTo(port) && c.greetAndLogin(QStringLiteral("admin"), QStringLiteral("secret")))
+                waited = insert(c);
+        });
+        QTest::qWait(500); // the waiter's insert now waits for the holder's row
+        QCOMPARE(holder.call(QStringLiteral("RollbackTrans")).kind, QStringLiteral("done"));
+        waiter.join();
+        QCOMPARE(waited.kind, QStringLiteral("applied"));
+        QCOMPARE(waited.body.value(QStringLiteral("failed")).toInteger(), 0);
+
+        auto removed = holder.apply(
+            QStringLiteral("DSP_XS_DZB"),
+            {change("delete", {}, fields({{"ZB_ID", Value::fromText(QStringLiteral("S05-0011"))}}))},
+            params({{"ADZZ_ID", "05"}}));
+        QCOMPARE(removed.body.value(QStringLiteral("failed")).toInteger(), 0);
+        server.terminate();
+        server.waitForFinished();
     }
 
     // Five wrong passwords within the minute: the next attempt for that name

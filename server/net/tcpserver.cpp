@@ -12,6 +12,7 @@
 #include <QSslKey>
 #include <QSslSocket>
 #include <QThread>
+#include <atomic>
 
 namespace corvexa::server {
 namespace {
@@ -20,36 +21,33 @@ namespace {
 // with its length, whose first byte is at most 1 (frames stay under 16 MiB).
 constexpr char kTlsHandshakeByte = 0x16;
 
-// Lives in the connection's thread: reads frames, answers them in order.
+// What a connection's jobs share on the workers: the session, once a worker
+// has opened its database, and whether the client has gone.
+struct SessionSlot {
+    std::unique_ptr<Session> session;
+    QString unavailable; // why there is no session
+    std::atomic<bool> closing{false};
+};
+
+// Lives in the network thread: reads frames and hands each request, in order,
+// to the workers; writes what they answer. It is deleted by its last job, so
+// a job never writes to a connection that is gone.
 class Connection : public QObject {
 public:
     Connection(qintptr descriptor, quint64 id, const ServerConfig& config, sql::Translator& translator,
-               LoginThrottle& logins, CancelKeys& cancelKeys)
+               LoginThrottle& logins, CancelKeys& cancelKeys, WorkerPool& pool, IdleQueue& closing)
         : m_descriptor(descriptor), m_id(id), m_config(config), m_translator(translator), m_logins(logins),
-          m_cancelKeys(cancelKeys) {}
+          m_cancelKeys(cancelKeys), m_closing(closing), m_line(std::make_shared<JobLine>(pool)),
+          m_slot(std::make_shared<SessionSlot>()) {}
 
     void start() {
         m_socket = new QSslSocket(this);
         if (!m_socket->setSocketDescriptor(m_descriptor)) {
             qWarning("connection %llu: %s", m_id, qPrintable(m_socket->errorString()));
-            finish();
+            deleteLater();
             return;
         }
         m_peer = m_socket->peerAddress().toString();
-        QString error;
-        std::unique_ptr<db::Database> db = db::withTestFaults(db::openDatabase(m_config.databaseUrl, &error));
-        if (db) {
-            m_session = std::make_unique<Session>(std::move(db), m_translator);
-            if (m_config.loginFailures > 0) m_session->setLoginThrottle(&m_logins, m_peer);
-            m_session->setStatementTimeout(m_config.statementTimeoutMs);
-            m_session->setCancelKeys(&m_cancelKeys);
-            qInfo("connection %llu from %s opened", m_id, qPrintable(m_peer));
-        } else {
-            // The client is told why before the connection closes (a database
-            // server that is down or has no connection left).
-            m_unavailable = QStringLiteral("服务器无法连接数据库：%1").arg(error);
-            qWarning("connection %llu from %s: database: %s", m_id, qPrintable(m_peer), qPrintable(error));
-        }
         if (m_config.servesTls()) {
             m_socket->setSslConfiguration(m_config.tls);
             connect(m_socket, &QSslSocket::encrypted, this,
@@ -63,12 +61,32 @@ public:
         }
         connect(m_socket, &QTcpSocket::readyRead, this, [this] { readable(); });
         connect(m_socket, &QTcpSocket::disconnected, this, [this] { finish(); });
+        // Opening the database may wait on a database server: a worker does it.
+        m_line->post([slot = m_slot, id = m_id, peer = m_peer, &config = m_config, &translator = m_translator,
+                      &logins = m_logins, &cancelKeys = m_cancelKeys] {
+            QString error;
+            std::unique_ptr<db::Database> db =
+                db::withTestFaults(db::openDatabase(config.databaseUrl, &error));
+            if (!db) {
+                // The client is told why before the connection closes (a database
+                // server that is down or has no connection left).
+                slot->unavailable = QStringLiteral("服务器无法连接数据库：%1").arg(error);
+                qWarning("connection %llu from %s: database: %s", id, qPrintable(peer), qPrintable(error));
+                return;
+            }
+            slot->session = std::make_unique<Session>(std::move(db), translator);
+            if (config.loginFailures > 0) slot->session->setLoginThrottle(&logins, peer);
+            slot->session->setStatementTimeout(config.statementTimeoutMs);
+            slot->session->setCancelKeys(&cancelKeys);
+            qInfo("connection %llu from %s opened", id, qPrintable(peer));
+        });
     }
 
 private:
     // The first byte tells a TLS client from a plain one; the handshake then
     // reads the bytes that were only looked at.
     void readable() {
+        if (m_finished) return;
         if (!m_sniffed) {
             char first = 0;
             if (m_socket->peek(&first, 1) < 1) return;
@@ -82,14 +100,6 @@ private:
         readFrames();
     }
 
-    // Told to a plain client of a server that takes only encrypted ones.
-    QString refusal() const {
-        if (!m_session) return m_unavailable;
-        if (m_config.requireTls && !m_socket->isEncrypted())
-            return QStringLiteral("服务器只接受加密连接，请在设置中打开加密连接");
-        return {};
-    }
-
     void readFrames() {
         m_decoder.feed(m_socket->readAll());
         wire::Message request;
@@ -101,38 +111,15 @@ private:
                 finish();
                 return;
             }
-            if (const QString refused = refusal(); !refused.isEmpty()) {
-                if (m_session)
-                    qInfo("connection %llu from %s: plain connection refused", m_id, qPrintable(m_peer));
-                m_socket->write(wire::encodeFrame(errorReply(request, refused)));
-                m_socket->waitForBytesWritten(2000);
-                m_socket->disconnectFromHost();
+            if (m_config.requireTls && !m_socket->isEncrypted()) {
+                qInfo("connection %llu from %s: plain connection refused", m_id, qPrintable(m_peer));
+                refuse(request, QStringLiteral("服务器只接受加密连接，请在设置中打开加密连接"));
                 finish();
                 return;
             }
-            QElapsedTimer timer;
-            timer.start();
-            // Leading parts of a large answer leave at once; the client decodes
-            // them while the statement is still read.
-            const Answer reply = m_session->handle(request, [this](const QByteArray& part) {
-                m_socket->write(part);
-                m_socket->flush();
+            m_line->post([this, slot = m_slot, request] {
+                if (!slot->closing) answer(*slot, request);
             });
-            const wire::Message& answer = reply.message;
-            if (request.kind == u"login")
-                qInfo("connection %llu: login %s: %s", m_id,
-                      qPrintable(request.body.value(QStringLiteral("user")).toString().trimmed()),
-                      qPrintable(answer.body.value(QStringLiteral("result")).toString()));
-            if (answer.kind == u"error")
-                qInfo("connection %llu: %s failed: %s", m_id, qPrintable(request.kind),
-                      qPrintable(answer.body.value(QStringLiteral("message")).toString()));
-            if (timer.elapsed() > 500)
-                qInfo("connection %llu: slow %s (%lld ms): %s", m_id, qPrintable(request.kind),
-                      timer.elapsed(), qPrintable(request.body.value(QStringLiteral("provider")).toString()));
-            QByteArray frame = reply.frame();
-            if (frame.isEmpty())
-                frame = wire::encodeFrame(errorReply(request, QStringLiteral("结果太大，无法发送")));
-            m_socket->write(frame);
         }
         if (m_decoder.hasError()) {
             qWarning("connection %llu from %s closed: %s", m_id, qPrintable(m_peer),
@@ -142,29 +129,88 @@ private:
         }
     }
 
+    // On a worker.
+    void answer(SessionSlot& slot, const wire::Message& request) {
+        if (!slot.session) {
+            QMetaObject::invokeMethod(
+                this, [this, request, why = slot.unavailable] { refuse(request, why); },
+                Qt::QueuedConnection);
+            return;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        // Leading parts of a large answer leave at once; the client decodes
+        // them while the statement is still read.
+        const Answer reply = slot.session->handle(request, [this](const QByteArray& part) { send(part); });
+        const wire::Message& answer = reply.message;
+        if (request.kind == u"login")
+            qInfo("connection %llu: login %s: %s", m_id,
+                  qPrintable(request.body.value(QStringLiteral("user")).toString().trimmed()),
+                  qPrintable(answer.body.value(QStringLiteral("result")).toString()));
+        if (answer.kind == u"error")
+            qInfo("connection %llu: %s failed: %s", m_id, qPrintable(request.kind),
+                  qPrintable(answer.body.value(QStringLiteral("message")).toString()));
+        if (timer.elapsed() > 500)
+            qInfo("connection %llu: slow %s (%lld ms): %s", m_id, qPrintable(request.kind), timer.elapsed(),
+                  qPrintable(request.body.value(QStringLiteral("provider")).toString()));
+        QByteArray frame = reply.frame();
+        if (frame.isEmpty())
+            frame = wire::encodeFrame(errorReply(request, QStringLiteral("结果太大，无法发送")));
+        send(frame);
+    }
+
+    // From a worker: the bytes go out in the network thread, in order.
+    void send(const QByteArray& bytes) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, bytes] {
+                m_socket->write(bytes);
+                m_socket->flush();
+            },
+            Qt::QueuedConnection);
+    }
+
+    // Tells the client why it is not served, then closes once that is sent.
+    void refuse(const wire::Message& request, const QString& why) {
+        m_socket->write(wire::encodeFrame(errorReply(request, why)));
+        m_socket->disconnectFromHost();
+    }
+
+    // The session ends on a worker after the jobs already given (those still
+    // waiting are skipped): an open transaction is rolled back there. Closing
+    // the database, a millisecond or more of freeing its schema and pages,
+    // waits for a quiet moment.
     void finish() {
         if (m_finished) return;
         m_finished = true;
-        if (m_session) {
-            if (m_session->inTransaction()) qInfo("connection %llu: open transaction rolled back", m_id);
-            m_session->end();
-        }
-        qInfo("connection %llu closed", m_id);
-        thread()->quit();
+        m_slot->closing = true;
+        m_line->post([this, slot = m_slot, &closing = m_closing] {
+            if (slot->session) {
+                if (slot->session->inTransaction())
+                    qInfo("connection %llu: open transaction rolled back", m_id);
+                slot->session->end();
+                closing.post([session = std::shared_ptr<Session>(std::move(slot->session))]() mutable {
+                    session.reset();
+                });
+            }
+            qInfo("connection %llu closed", m_id);
+            deleteLater();
+        });
     }
 
     qintptr m_descriptor;
     quint64 m_id;
-    ServerConfig m_config;
+    const ServerConfig& m_config;
     sql::Translator& m_translator;
     LoginThrottle& m_logins;
     CancelKeys& m_cancelKeys;
+    IdleQueue& m_closing;
+    std::shared_ptr<JobLine> m_line;
+    std::shared_ptr<SessionSlot> m_slot;
     QSslSocket* m_socket = nullptr;
     bool m_sniffed = false;
     QString m_peer;
     wire::FrameDecoder m_decoder;
-    std::unique_ptr<Session> m_session;
-    QString m_unavailable;
     bool m_finished = false;
 };
 
@@ -196,17 +242,23 @@ bool loadTlsFiles(const QString& certificateFile, const QString& keyFile, QSslCo
 
 TcpServer::TcpServer(const ServerConfig& config, sql::Translator& translator, QObject* parent)
     : QTcpServer(parent), m_config(config), m_translator(translator),
-      m_logins({}, qMax(1, config.loginFailures)) {}
+      m_logins({}, qMax(1, config.loginFailures)),
+      m_pool(config.workers > 0 ? config.workers : WorkerPool::defaultWorkers()) {
+    m_network.setObjectName(QStringLiteral("network"));
+    m_network.start();
+}
+
+TcpServer::~TcpServer() {
+    m_network.quit();
+    m_network.wait();
+}
 
 void TcpServer::incomingConnection(qintptr socketDescriptor) {
-    auto* thread = new QThread;
-    auto* connection =
-        new Connection(socketDescriptor, m_nextConnection++, m_config, m_translator, m_logins, m_cancelKeys);
-    connection->moveToThread(thread);
-    connect(thread, &QThread::started, connection, [connection] { connection->start(); });
-    connect(thread, &QThread::finished, connection, &QObject::deleteLater);
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start();
+    auto* connection = new Connection(socketDescriptor, m_nextConnection++, m_config, m_translator, m_logins,
+                                      m_cancelKeys, m_pool, m_closing);
+    connection->moveToThread(&m_network);
+    QMetaObject::invokeMethod(
+        connection, [connection] { connection->start(); }, Qt::QueuedConnection);
 }
 
 } // namespace corvexa::server

@@ -1,13 +1,16 @@
 #pragma once
-// Accepts connections; each one runs in its own thread with its own session and
-// database connection, so a slow or broken client holds up nobody else.
+// Accepts connections. Each has its own session and database connection; one
+// network thread reads and writes every connection, and a pool of workers
+// answers the requests, so a slow or broken client holds up nobody else.
 #include "core/cancelkeys.h"
 #include "core/loginthrottle.h"
+#include "net/workerpool.h"
 #include "sql/translator.h"
 
 #include <QHostAddress>
 #include <QSslConfiguration>
 #include <QTcpServer>
+#include <QThread>
 
 namespace corvexa::server {
 
@@ -21,6 +24,7 @@ struct ServerConfig {
     // same port as plain clients; requireTls refuses the plain ones.
     QSslConfiguration tls;
     bool requireTls = false;
+    int workers = 0; // threads that answer requests; 0: as many as the machine has cores, at least 2
     bool servesTls() const { return !tls.localCertificate().isNull(); }
 };
 
@@ -33,6 +37,7 @@ class TcpServer : public QTcpServer {
     Q_OBJECT
 public:
     TcpServer(const ServerConfig& config, sql::Translator& translator, QObject* parent = nullptr);
+    ~TcpServer() override;
 
 protected:
     void incomingConnection(qintptr socketDescriptor) override;
@@ -43,6 +48,9 @@ private:
     quint64 m_nextConnection = 1;
     LoginThrottle m_logins; // failed logins, counted over all connections
     CancelKeys m_cancelKeys;
+    IdleQueue m_closing; // sessions' databases, closed after the pool's last job
+    WorkerPool m_pool;
+    QThread m_network; // stops before the pool, which then runs out the jobs left
 };
 
 } // namespace corvexa::server

@@ -1,5 +1,5 @@
 // corvexa-server: the application server of the records system.
-//   corvexa-server [--db URL] [--listen ADDRESS] [--port 211] [--statement-timeout 30]
+//   corvexa-server [--db URL] [--listen ADDRESS] [--port 211] [--statement-timeout 30] [--workers N]
 //                  [--tls-cert FILE --tls-key FILE [--require-tls]]
 //   corvexa-server init --db URL [--demo] [--demo-scale N]
 //   corvexa-server migrate --from URL --to URL
@@ -164,6 +164,11 @@ int main(int argc, char** argv) {
         QStringLiteral("statement-timeout"),
         QStringLiteral("Seconds a client's statement may run before it is stopped (30; 0: no limit)."),
         QStringLiteral("seconds"), QStringLiteral("30"));
+    QCommandLineOption workersOption(
+        QStringLiteral("workers"),
+        QStringLiteral("Threads that answer requests (0: one per core, at least 2); more are added while "
+                       "statements run long."),
+        QStringLiteral("N"), QStringLiteral("0"));
     QCommandLineOption certOption(QStringLiteral("tls-cert"),
                                   QStringLiteral("PEM certificate (chain) for encrypted connections."),
                                   QStringLiteral("file"));
@@ -181,7 +186,8 @@ int main(int argc, char** argv) {
                                    QStringLiteral("name"));
     parser.addOptions({sinceOption, orgOption, tableOption});
     parser.addOptions({dbOption, fromOption, toOption, portOption, listenOption, demoOption, scaleOption,
-                       failuresOption, timeoutOption, certOption, keyOption, requireTlsOption});
+                       failuresOption, timeoutOption, workersOption, certOption, keyOption,
+                       requireTlsOption});
     parser.process(app);
 
     const QString command = parser.positionalArguments().value(0);
@@ -237,9 +243,12 @@ int main(int argc, char** argv) {
     config.loginFailures = parser.value(failuresOption).toInt(&failuresOk);
     bool timeoutOk = false;
     const double timeoutSeconds = parser.value(timeoutOption).toDouble(&timeoutOk);
+    bool workersOk = false;
+    config.workers = parser.value(workersOption).toInt(&workersOk);
     if (!ok || !failuresOk || config.loginFailures < 0 || !timeoutOk || timeoutSeconds < 0 ||
-        timeoutSeconds > 86400 || !config.address.setAddress(parser.value(listenOption))) {
-        qCritical("bad --port, --listen, --login-failures or --statement-timeout");
+        timeoutSeconds > 86400 || !workersOk || config.workers < 0 || config.workers > 1024 ||
+        !config.address.setAddress(parser.value(listenOption))) {
+        qCritical("bad --port, --listen, --login-failures, --statement-timeout or --workers");
         return 2;
     }
     // A tiny limit is worth its millisecond: 0.0004 would be no limit at all.
