@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         printf("demo data at scale %d written in %lld ms\n", scale, t.elapsed());
-        if (d->backend() == sql::Backend::PostgreSQL) d->exec(QStringLiteral("ANALYZE"));
+        if (d->backend() == sql::Backend::PostgreSQL) d->exec(QStringLiteral("VACUUM (ANALYZE)"));
     }
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);

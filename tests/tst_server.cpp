@@ -596,6 +596,37 @@ private slots:
                  2);
     }
 
+    // An update that sets what is stored already (as the keep-alive does) is
+    // answered while another session's open transaction holds that very row,
+    // without waiting for it past the client's time-out; one that changes the
+    // row, if only by a trailing blank, writes.
+    void unchangingUpdateWaitsForNoTransaction() {
+        Client holder, session;
+        QVERIFY(holder.connectTo(m_port) && session.connectTo(m_port));
+        QVERIFY(holder.greetAndLogin(QStringLiteral("admin"), QStringLiteral("secret")));
+        QVERIFY(session.greetAndLogin(QStringLiteral("admin"), QStringLiteral("secret")));
+        const auto setName = [](Client& c, const QString& name) {
+            return c.open(QStringLiteral("DSP_Temp"), {},
+                          QStringLiteral("Update DZB_XS Set ZB_Name='%1' where ZB_ID='S05-0001'").arg(name));
+        };
+        const auto storedName = [&] {
+            return column(session.open(QStringLiteral("DSP_Temp"), {},
+                                       QStringLiteral("Select ZB_Name from DZB_XS where ZB_ID='S05-0001'")),
+                          QStringLiteral("ZB_Name"));
+        };
+        const QString name = QStringLiteral("第一支部");
+        QCOMPARE(storedName(), QStringList({name}));
+        QCOMPARE(holder.call(QStringLiteral("BeginTrans")).kind, QStringLiteral("done"));
+        QCOMPARE(setName(holder, QStringLiteral("改名中")).kind, QStringLiteral("done"));
+        QCOMPARE(setName(session, name).kind, QStringLiteral("done"));
+        QCOMPARE(holder.call(QStringLiteral("RollbackTrans")).kind, QStringLiteral("done"));
+
+        QCOMPARE(setName(session, name + u' ').kind, QStringLiteral("done"));
+        QCOMPARE(storedName(), QStringList({name + u' '}));
+        QCOMPARE(setName(session, name).kind, QStringLiteral("done"));
+        QCOMPARE(storedName(), QStringList({name}));
+    }
+
     // With one worker, a session whose write waits for another session's open
     // transaction does not keep that transaction from ending: the rollback is
     // answered at once, and then the waiting write goes through.

@@ -57,6 +57,25 @@ QString Database::stoppedMessage() const {
     return cancelRequested() ? QString::fromUtf8(kCancelledMessage) : timeoutMessage();
 }
 
+std::optional<QueryResult> Database::unchangedUpdate(const sql::Translation& t,
+                                                     const std::vector<QVariant>& parameters) {
+    if (t.changeProbe.isEmpty() || inTransaction()) return std::nullopt;
+    sql::Translation probe = t;
+    probe.sql = t.changeProbe;
+    probe.changeProbe.clear();
+    probe.isQuery = true;
+    probe.columns.clear();
+    QueryResult read = run(probe, parameters);
+    if (read.stopped) return read; // a cancel or the time limit is not lost on the update
+    if (!read.ok || read.rows.size() != 1 || read.rows.front().size() != 2 ||
+        read.rows.front()[1].toLongLong() != 0)
+        return std::nullopt;
+    QueryResult same;
+    same.ok = true;
+    same.changes = read.rows.front()[0].toLongLong();
+    return same;
+}
+
 Value::Type wireType(sql::SqlType type) {
     switch (type) {
     case sql::SqlType::Boolean:

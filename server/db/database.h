@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace corvexa::db {
@@ -135,6 +136,14 @@ protected:
     virtual bool interruptMayBeLost() const { return false; }
     // The message of a statement the backend stopped: cancelled or too slow.
     QString stoppedMessage() const;
+    // An update on its own that would change no row is done by reading
+    // (Translation::changeProbe): it then takes no lock, waits for no writer
+    // and fires no trigger; the program's keep-alive, sent by every client
+    // every minute, sets what is set already. The answer counts the rows
+    // matched, as an update does; nothing when the update has to run: it
+    // changes a row, is inside a transaction, or the probe failed.
+    std::optional<QueryResult> unchangedUpdate(const sql::Translation& t,
+                                               const std::vector<QVariant>& parameters);
 
     Clock m_clock;
     int m_timeoutMs = 0;

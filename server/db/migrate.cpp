@@ -69,8 +69,10 @@ bool copyDatabase(Database& from, Database& to, const sql::Schema& schema, QStri
     }
     to.setStatementRollback(true);
     if (!to.exec(QStringLiteral("COMMIT"), &message)) return abandon(message);
-    // Fresh statistics, so that the planner knows the tables are no longer empty.
-    if (to.backend() == sql::Backend::PostgreSQL) to.exec(QStringLiteral("ANALYZE"));
+    // Fresh statistics, so that the planner knows the tables are no longer
+    // empty, and the rows marked visible to all, so that statements can read
+    // an index alone.
+    if (to.backend() == sql::Backend::PostgreSQL) to.exec(QStringLiteral("VACUUM (ANALYZE)"));
     return true;
 }
 

@@ -516,6 +516,7 @@ QueryResult PgDatabase::execute(const sql::Translation& t, const std::vector<QVa
 }
 
 QueryResult PgDatabase::run(const sql::Translation& t, const std::vector<QVariant>& parameters) {
+    if (std::optional<QueryResult> same = unchangedUpdate(t, parameters)) return *same;
     QueryResult result = execute(t, parameters, [&](PGresult* res) { return resultOf(res, &t); });
     if (result.ok && !t.isQuery) {
         // An INSERT into a table with a serial returns it.

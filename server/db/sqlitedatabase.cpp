@@ -567,30 +567,8 @@ QueryResult SqliteDatabase::run(const sql::Translation& t, const std::vector<QVa
     QueryResult failed;
     bool answered = false;
     if (refusedAfterLoss(t.sql, &failed.error, &answered)) return failed;
-    // An update on its own that would change no row is done by reading: it
-    // then waits for no writer (the program's keep-alive, sent by every
-    // client every minute, sets what is set already). Reading first is as if
-    // it ran before any write that comes between; in a transaction it writes.
-    if (!t.changeProbe.isEmpty() && sqlite3_get_autocommit(m_db)) {
-        sql::Translation probe = t;
-        probe.sql = t.changeProbe;
-        probe.isQuery = true;
-        probe.columns.clear();
-        sqlite3_stmt* stmt = bound(probe, parameters, failed.error);
-        if (!stmt) return failed;
-        qint64 matched = 0;
-        bool changes = true;
-        QueryResult read = step(stmt, probe, [&] {
-            matched = sqlite3_column_int64(stmt, 0);
-            changes = sqlite3_column_int64(stmt, 1) != 0;
-            return true;
-        });
-        if (!read.ok) return read;
-        if (!changes) {
-            read.changes = matched; // as SQLite counts rows an update sets to what they hold
-            return read;
-        }
-    }
+    // Reading first is as if the update ran before any write that comes between.
+    if (std::optional<QueryResult> same = unchangedUpdate(t, parameters)) return *same;
     sqlite3_stmt* stmt = bound(t, parameters, failed.error);
     if (!stmt) return failed;
     const int ncols = sqlite3_column_count(stmt);

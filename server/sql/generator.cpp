@@ -106,7 +106,7 @@ QString Generator::changeProbe(const Statement& stmt) {
     m_singleTable = &stmt.table;
     QStringList unchanged;
     for (const auto& a : stmt.assignments) {
-        const QString test = storedAlready(quoteIdentifier(a.def->name), operand(*a.value));
+        const QString test = storedAlready(*a.def, quoteIdentifier(a.def->name), operand(*a.value));
         if (test.isEmpty()) return {};
         unchanged << test;
     }
@@ -423,7 +423,7 @@ QString SqliteGenerator::inList(const QString& value, const QStringList& items, 
 // by byte, so it names the collation.
 // The value as the column would store it (the column's affinity applies to
 // both sides), compared byte for byte: '张三 ' is not stored where '张三' is.
-QString SqliteGenerator::storedAlready(const QString& column, const QString& value) const {
+QString SqliteGenerator::storedAlready(const ColumnDef&, const QString& column, const QString& value) const {
     return column + QStringLiteral(" COLLATE BINARY IS (") + value + u')';
 }
 

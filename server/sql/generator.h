@@ -17,7 +17,7 @@ public:
     QString statement(const Statement& stmt);
     // For an update: a select of two numbers, the rows the update matches and
     // whether it would change any of them (1 or 0). Empty where the backend
-    // has none (see SqliteGenerator::storedAlready).
+    // has none (see storedAlready).
     QString changeProbe(const Statement& stmt);
     virtual QStringList createTable(const TableDef& table) const = 0;
 
@@ -55,7 +55,7 @@ protected:
     virtual QString distinctValue(const Expr&, const QString& sql) const { return sql; }
     // True where a row already holds exactly what an assignment would store
     // there; empty where the backend does not tell.
-    virtual QString storedAlready(const QString&, const QString&) const { return {}; }
+    virtual QString storedAlready(const ColumnDef&, const QString&, const QString&) const { return {}; }
 
     QString expr(const Expr& e);
     QString operand(const Expr& e); // an expression with its date coercion applied
@@ -96,7 +96,7 @@ protected:
     QString limit(qint64 n) const override;
     QString inList(const QString& value, const QStringList& items, bool negated, bool text) const override;
     QString distinctValue(const Expr& e, const QString& sql) const override;
-    QString storedAlready(const QString& column, const QString& value) const override;
+    QString storedAlready(const ColumnDef& def, const QString& column, const QString& value) const override;
 };
 
 // PostgreSQL: dates are timestamp(0); text order goes through cx_gbkkey() (the
@@ -126,6 +126,7 @@ protected:
     QString groupKey(const QString& expr) const override;
     QString groupedValue(const Expr& e) override;
     bool columnsCarryCollation() const override { return false; }
+    QString storedAlready(const ColumnDef& def, const QString& column, const QString& value) const override;
     QString orderDirection(bool descending) const override;
     QString function(const Expr& e, const QStringList& args) const override;
     QString limit(qint64 n) const override;
@@ -135,6 +136,7 @@ protected:
     QString inList(const QString& value, const QStringList& items, bool negated, bool text) const override;
 
 private:
+    static QString columnType(ColumnType type);
     bool m_inGroupedValue = false;
 };
 
