@@ -8,6 +8,7 @@
 //      once while all the others are connected: errors.
 // The figures are printed as one table beside their targets.
 // Usage: bench_server [scale] [sessions] [rounds] [database URL] [held sessions]
+//                     [server options, e.g. --workers 8]
 // Without a URL (or with "-") the records go into a temporary SQLite file; a
 // URL such as postgresql://user@host:port/db must name an empty database.
 #include "common/blockingclient.h"
@@ -116,9 +117,12 @@ int main(int argc, char** argv) {
     server.setProcessChannelMode(QProcess::MergedChannels);
     server.setStandardOutputFile(qEnvironmentVariableIsSet("XLOG") ? QString::fromLocal8Bit(qgetenv("XLOG"))
                                                                    : QProcess::nullDevice());
-    server.start(QCoreApplication::applicationDirPath() + QStringLiteral("/corvexa-server"),
-                 {QStringLiteral("--db"), url, QStringLiteral("--listen"), QStringLiteral("127.0.0.1"),
-                  QStringLiteral("--port"), QString::number(port)});
+    QStringList serverOptions = {QStringLiteral("--db"),     url,
+                                 QStringLiteral("--listen"), QStringLiteral("127.0.0.1"),
+                                 QStringLiteral("--port"),   QString::number(port)};
+    for (int i = 6; i < argc; ++i)
+        serverOptions << QString::fromLocal8Bit(argv[i]);
+    server.start(QCoreApplication::applicationDirPath() + QStringLiteral("/corvexa-server"), serverOptions);
     server.waitForStarted();
     QThread::msleep(500);
 

@@ -129,6 +129,9 @@ int compare(QStringView a, QStringView b) {
 }
 
 int compareUtf8(const char* a, int lengthA, const char* b, int lengthB) {
+    // The same bytes are the same text: the usual case when rows of one key
+    // are grouped or scanned.
+    if (lengthA == lengthB && std::memcmp(a, b, size_t(lengthA)) == 0) return 0;
     while (lengthA > 0 && a[lengthA - 1] == ' ')
         --lengthA;
     while (lengthB > 0 && b[lengthB - 1] == ' ')
@@ -145,6 +148,8 @@ int compareUtf8(const char* a, int lengthA, const char* b, int lengthB) {
         const unsigned ka = upper(*pa++), kb = upper(*pb++);
         if (ka != kb) return ka < kb ? -1 : 1;
     }
+    // A text that ends first sorts first.
+    if (pa == ea || pb == eb) return pa == ea ? (pb == eb ? 0 : -1) : 1;
     const std::vector<uint32_t>& keys = tables().key;
     const auto key = [&keys](uint32_t cp) { return cp < 0x10000 ? keys[cp] : 0x10000 + cp; };
     return compareKeys([&]() -> uint32_t { return pa < ea ? key(nextUtf8(pa, ea)) : 0xFFFFFFFF; },

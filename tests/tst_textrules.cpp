@@ -38,6 +38,9 @@ private slots:
         QTest::newRow("ascii before chinese") << QStringLiteral("Z") << QStringLiteral("阿") << -1;
         QTest::newRow("prefix first") << QStringLiteral("张") << QStringLiteral("张三") << -1;
         QTest::newRow("leading blank counts") << QStringLiteral(" a") << QStringLiteral("a") << -1;
+        QTest::newRow("same bytes") << QStringLiteral("S05-0001") << QStringLiteral("S05-0001") << 0;
+        QTest::newRow("ascii prefix first") << QStringLiteral("S05") << QStringLiteral("s05-0001") << -1;
+        QTest::newRow("ascii prefix of chinese") << QStringLiteral("ab ") << QStringLiteral("AB张") << -1;
     }
     void order() {
         QFETCH(QString, a);
