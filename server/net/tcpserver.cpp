@@ -48,6 +48,10 @@ public:
             return;
         }
         m_peer = m_socket->peerAddress().toString();
+        // An answer's last part must not wait for the client to acknowledge
+        // the parts before it (Nagle's rule against the client's delayed
+        // acknowledgement costs tens of milliseconds).
+        m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         if (m_config.servesTls()) {
             m_socket->setSslConfiguration(m_config.tls);
             connect(m_socket, &QSslSocket::encrypted, this,
@@ -243,9 +247,16 @@ bool loadTlsFiles(const QString& certificateFile, const QString& keyFile, QSslCo
 TcpServer::TcpServer(const ServerConfig& config, sql::Translator& translator, QObject* parent)
     : QTcpServer(parent), m_config(config), m_translator(translator),
       m_logins({}, qMax(1, config.loginFailures)),
-      m_pool(config.workers > 0 ? config.workers : WorkerPool::defaultWorkers()) {
+      m_pool(config.workers > 0 ? config.workers : defaultWorkers(config.databaseUrl)) {
     m_network.setObjectName(QStringLiteral("network"));
     m_network.start();
+}
+
+// SQLite works in this process: a worker per core keeps the cores busy.
+// With PostgreSQL a worker mostly waits for its database server; with four
+// per core there is always a statement for the database server to run.
+int TcpServer::defaultWorkers(const QString& databaseUrl) {
+    return WorkerPool::defaultWorkers(db::isPostgresUrl(databaseUrl) ? 4 : 1);
 }
 
 TcpServer::~TcpServer() {

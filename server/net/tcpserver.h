@@ -24,7 +24,7 @@ struct ServerConfig {
     // same port as plain clients; requireTls refuses the plain ones.
     QSslConfiguration tls;
     bool requireTls = false;
-    int workers = 0; // threads that answer requests; 0: as many as the machine has cores, at least 2
+    int workers = 0; // threads that answer requests; 0: per core, 1 on SQLite and 4 on PostgreSQL
     bool servesTls() const { return !tls.localCertificate().isNull(); }
 };
 
@@ -43,6 +43,8 @@ protected:
     void incomingConnection(qintptr socketDescriptor) override;
 
 private:
+    static int defaultWorkers(const QString& databaseUrl);
+
     ServerConfig m_config;
     sql::Translator& m_translator;
     quint64 m_nextConnection = 1;

@@ -30,8 +30,8 @@ WorkerPool::~WorkerPool() {
         if (worker.thread.joinable()) worker.thread.join();
 }
 
-int WorkerPool::defaultWorkers() {
-    return std::max(2, int(std::thread::hardware_concurrency()));
+int WorkerPool::defaultWorkers(int perCore) {
+    return std::max(2, int(std::thread::hardware_concurrency())) * std::max(1, perCore);
 }
 
 void WorkerPool::post(std::function<void()> job) {

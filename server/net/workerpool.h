@@ -35,8 +35,8 @@ public:
     void post(std::function<void()> job);
 
     int workerCount() const;
-    // Cores the machine has, at least two: workers a pool starts with by default.
-    static int defaultWorkers();
+    // The machine's cores, at least two, times perCore: workers a pool starts with by default.
+    static int defaultWorkers(int perCore = 1);
 
 private:
     struct Worker {

@@ -167,8 +167,8 @@ int main(int argc, char** argv) {
         QStringLiteral("seconds"), QStringLiteral("30"));
     QCommandLineOption workersOption(
         QStringLiteral("workers"),
-        QStringLiteral("Threads that answer requests (0: one per core, at least 2); more are added while "
-                       "statements run long."),
+        QStringLiteral("Threads that answer requests (0: per core, 1 with SQLite and 4 with PostgreSQL); "
+                       "more are added while statements run long."),
         QStringLiteral("N"), QStringLiteral("0"));
     QCommandLineOption certOption(QStringLiteral("tls-cert"),
                                   QStringLiteral("PEM certificate (chain) for encrypted connections."),
