@@ -4,6 +4,7 @@
 #include <vector>
 
 #ifdef __linux__
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #endif
@@ -58,7 +59,19 @@ void WorkerPool::startWorker() {
     worker->thread = std::thread([this, worker] { work(worker); });
 }
 
+namespace {
+// Named for top and perf.
+void nameThread(const char* name) {
+#ifdef __linux__
+    pthread_setname_np(pthread_self(), name);
+#else
+    (void)name;
+#endif
+}
+} // namespace
+
 void WorkerPool::work(Worker* me) {
+    nameThread("worker");
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
         ++m_idle;
@@ -178,6 +191,7 @@ void IdleQueue::post(std::function<void()> job) {
 }
 
 void IdleQueue::work() {
+    nameThread("closing");
 #ifdef __linux__
     // Linux gives each thread its own nice value.
     setpriority(PRIO_PROCESS, pid_t(gettid()), 10);
