@@ -596,6 +596,37 @@ private slots:
                  2);
     }
 
+    // Requests sent one after the other without waiting are all answered, in
+    // order, also beyond the few the server reads ahead of its answers.
+    void pipelinedRequestsAnsweredInOrder() {
+        Client c;
+        QVERIFY(c.connectTo(m_port));
+        QVERIFY(c.greetAndLogin(QStringLiteral("admin"), QStringLiteral("secret")));
+        constexpr int kRequests = 40;
+        QByteArray frames;
+        for (int i = 1; i <= kRequests; ++i) {
+            QCborMap body;
+            body.insert(QStringLiteral("provider"), QStringLiteral("DSP_Temp"));
+            body.insert(QStringLiteral("command"), QStringLiteral("Select %1 AS N from DZZ_List").arg(i));
+            frames += wire::encodeFrame({QStringLiteral("open"), 1000 + i, body});
+        }
+        c.socket().write(frames);
+        c.socket().flush();
+        wire::FrameDecoder decoder;
+        QList<qint64> order;
+        wire::Message answer;
+        while (order.size() < kRequests && c.socket().waitForReadyRead(5000)) {
+            decoder.feed(c.socket().readAll());
+            while (decoder.next(answer)) {
+                QCOMPARE(answer.kind, QStringLiteral("rows"));
+                order << answer.requestId;
+            }
+        }
+        QCOMPARE(order.size(), kRequests);
+        for (int i = 0; i < kRequests; ++i)
+            QCOMPARE(order[i], qint64(1001 + i));
+    }
+
     // An update that sets what is stored already (as the keep-alive does) is
     // answered while another session's open transaction holds that very row,
     // without waiting for it past the client's time-out; one that changes the

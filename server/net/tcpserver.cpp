@@ -27,7 +27,14 @@ struct SessionSlot {
     std::unique_ptr<Session> session;
     QString unavailable; // why there is no session
     std::atomic<bool> closing{false};
+    std::atomic<int> queued{0}; // requests read and not yet answered
 };
+
+// A client that sends requests without reading the answers is read no further
+// once this many wait (TCP then holds it back), so it cannot fill the
+// server's memory; the program sends one request at a time.
+constexpr int kMaxQueued = 8;
+constexpr qint64 kReadBufferBytes = 1 << 20;
 
 // Lives in the network thread: reads frames and hands each request, in order,
 // to the workers; writes what they answer. It is deleted by its last job, so
@@ -52,6 +59,7 @@ public:
         // the parts before it (Nagle's rule against the client's delayed
         // acknowledgement costs tens of milliseconds).
         m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        m_socket->setReadBufferSize(kReadBufferBytes);
         if (m_config.servesTls()) {
             m_socket->setSslConfiguration(m_config.tls);
             connect(m_socket, &QSslSocket::encrypted, this,
@@ -104,10 +112,17 @@ private:
         readFrames();
     }
 
+    // Frames are taken from the socket only while few requests wait; the
+    // last answer of a full queue calls this again.
     void readFrames() {
-        m_decoder.feed(m_socket->readAll());
         wire::Message request;
-        while (m_decoder.next(request)) {
+        for (;;) {
+            if (m_slot->queued.load() >= kMaxQueued) return;
+            if (!m_decoder.next(request)) {
+                if (m_decoder.hasError() || m_socket->bytesAvailable() == 0) break;
+                m_decoder.feed(m_socket->readAll());
+                continue;
+            }
             if (!Session::knows(request.kind)) {
                 qWarning("connection %llu from %s closed: unknown request kind '%s'", m_id,
                          qPrintable(m_peer), qPrintable(request.kind.left(40)));
@@ -121,8 +136,12 @@ private:
                 finish();
                 return;
             }
+            ++m_slot->queued;
             m_line->post([this, slot = m_slot, request] {
                 if (!slot->closing) answer(*slot, request);
+                if (slot->queued.fetch_sub(1) == kMaxQueued)
+                    QMetaObject::invokeMethod(
+                        this, [this] { readable(); }, Qt::QueuedConnection);
             });
         }
         if (m_decoder.hasError()) {
@@ -177,6 +196,7 @@ private:
     // Tells the client why it is not served, then closes once that is sent.
     void refuse(const wire::Message& request, const QString& why) {
         m_socket->write(wire::encodeFrame(errorReply(request, why)));
+        m_socket->flush(); // before the connection may be deleted
         m_socket->disconnectFromHost();
     }
 
