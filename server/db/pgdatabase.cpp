@@ -166,9 +166,13 @@ bool PgDatabase::open(const QString& url, QString* error) {
     }
     PQsetNoticeProcessor(m_conn, ignoreNotice, nullptr);
     m_cancel = PQgetCancel(m_conn);
-    return exec(QStringLiteral("SET client_encoding = 'UTF8'; SET datestyle = 'ISO, YMD'; "
-                               "SET standard_conforming_strings = on"),
-                error);
+    // A statement runs in its session's own process: one that takes several
+    // cores takes them from the other users' requests, and its time would
+    // depend on the cores free at that moment.
+    return exec(
+        QStringLiteral("SET client_encoding = 'UTF8'; SET datestyle = 'ISO, YMD'; "
+                       "SET standard_conforming_strings = on; SET max_parallel_workers_per_gather = 0"),
+        error);
 }
 
 void PgDatabase::close() {
