@@ -36,15 +36,17 @@ int WorkerPool::defaultWorkers(int perCore) {
 }
 
 void WorkerPool::post(std::function<void()> job) {
-    bool idle = false;
+    bool idle = false, wakeWatcher = false;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_queue.push_back(std::move(job));
         idle = m_idle > 0;
+        // A watcher that already looks every few milliseconds needs no call.
+        wakeWatcher = !idle && !m_watching;
     }
     if (idle)
         m_jobs.notify_one();
-    else
+    else if (wakeWatcher)
         m_full.notify_one();
 }
 
@@ -135,10 +137,8 @@ void WorkerPool::watch() {
             lock.lock();
             continue;
         }
-        if (m_queue.empty() || m_idle > 0)
-            m_full.wait_for(lock, m_timing.idleExit);
-        else
-            m_full.wait_for(lock, m_timing.look);
+        m_watching = !m_queue.empty() && m_idle == 0;
+        m_full.wait_for(lock, m_watching ? m_timing.look : m_timing.idleExit);
     }
 }
 

@@ -61,6 +61,7 @@ private:
     std::deque<std::function<void()>> m_queue;
     std::list<Worker> m_workers;
     int m_idle = 0;
+    bool m_watching = false; // the watcher looks at the pool every m_timing.look
     bool m_stopping = false;
     std::thread m_watcher;
 };
