@@ -1,7 +1,9 @@
 #pragma once
 // A member frame on one branch of the demo records, following a branch tree
 // of its own as it follows the main window's.
+#include "members/memberentry.h"
 #include "members/memberframe.h"
+#include "members/memberpanel.h"
 #include "org/branchtree.h"
 
 #include <QAbstractItemModelTester>
@@ -34,6 +36,19 @@ inline std::unique_ptr<MemberFrameOnBranch> memberFrameOn(client::TDM& dm, bool 
         f->watchers.push_back(std::make_unique<QAbstractItemModelTester>(
             f->frame->list(category)->model(), QAbstractItemModelTester::FailureReportingMode::QtTest));
     return f;
+}
+
+// Gives every field the entry dialog still misses a value: a date, "预审" as
+// the member kind, any text elsewhere.
+inline void fillMissingFields(const client::MemberEntryDialog& entry) {
+    for (const QString& missing : entry.missingFields()) {
+        client::RecordSet& set = *entry.panel()->setOf(missing);
+        const QString field = client::panelFieldName(missing);
+        if (set.field(set.fieldIndex(field)).type == client::FieldType::DateTime)
+            set.setValue(field, Value::fromDateTime(QDate(2001, 1, 1).startOfDay()));
+        else
+            set.setText(field, field == u"DangYuanLX" ? QStringLiteral("预审") : QStringLiteral("值"));
+    }
 }
 
 } // namespace corvexa::testing

@@ -369,16 +369,7 @@ private slots:
             QCOMPARE(info.value(u"DangYuanLX").text(), staff ? QString() : QStringLiteral("预审"));
             QCOMPARE(frame.journalSet(PreReview).value(u"YuSenRQ"),
                      Value::fromDateTime(m_clock.today().startOfDay()));
-            const auto& entry = static_cast<MemberEntryDialog&>(d);
-            for (const QString& missing : entry.missingFields()) {
-                RecordSet& set = *entry.panel()->setOf(missing);
-                const QString field = panelFieldName(missing);
-                if (set.field(set.fieldIndex(field)).type == FieldType::DateTime)
-                    set.setValue(field, day("2001-01-01"));
-                else
-                    set.setText(field,
-                                field == u"DangYuanLX" ? QStringLiteral("预审") : QStringLiteral("值"));
-            }
+            testing::fillMissingFields(static_cast<MemberEntryDialog&>(d));
         });
         frame.operations().newCandidate();
         QVERIFY(!id.isEmpty());

@@ -208,6 +208,24 @@ class TestServerKill : public QObject {
         }
     }
 
+    // A student candidate in organization 01's first branch (pre-review since
+    // 2026-06-01), with a ZYS number when one is given.
+    bool addCandidate(const QString& id, const QString& name, const QString& zysNo = {}) {
+        const QString branch =
+            m_server.scalar(QStringLiteral("Select Min(ZB_ID) from DZB_XS where DZZ_ID='01'"));
+        const QString record =
+            zysNo.isEmpty()
+                ? QStringLiteral("Insert into Stud_DYInfo (DY_ID,Name,DangYuanLX) VALUES ('%1','%2','预审')")
+                      .arg(id, name)
+                : QStringLiteral("Insert into Stud_DYInfo (DY_ID,Name,DangYuanLX,ZYS_No) VALUES "
+                                 "('%1','%2','预审','%3')")
+                      .arg(id, name, zysNo);
+        return m_server.exec(record) &&
+               m_server.exec(QStringLiteral("Insert into Stud_YuSen (DY_ID,DZZ_ID,DZB_ID,YuSenRQ) VALUES "
+                                            "('%1','01','%2','2026-06-01')")
+                                 .arg(id, branch));
+    }
+
     // The member frame of the branch with the operations' dialogs answered
     // by the given function.
     static std::unique_ptr<testing::MemberFrameOnBranch> frameOn(TDM& dm, bool staff, int branch,
@@ -245,13 +263,8 @@ private slots:
     }
 
     void toProbationary() {
-        QVERIFY(m_server.exec(QStringLiteral("Insert into Stud_DYInfo (DY_ID,Name,DangYuanLX,ZYS_No) VALUES "
-                                             "('X01-900001','候选甲','预审','ZYS-1')")));
-        const QString branch =
-            m_server.scalar(QStringLiteral("Select Min(ZB_ID) from DZB_XS where DZZ_ID='01'"));
-        QVERIFY(m_server.exec(QStringLiteral("Insert into Stud_YuSen (DY_ID,DZZ_ID,DZB_ID,YuSenRQ) VALUES "
-                                             "('X01-900001','01','%1','2026-06-01')")
-                                  .arg(branch)));
+        QVERIFY(
+            addCandidate(QStringLiteral("X01-900001"), QStringLiteral("候选甲"), QStringLiteral("ZYS-1")));
         survivesKills([](TDM& dm) {
             auto f = testing::memberFrameOn(dm, false, 0);
             TFrameDY& frame = *f->frame;
@@ -372,13 +385,7 @@ private slots:
     // A candidate's edits on the pre-review page: his record and his
     // pre-review row together.
     void savePreReview() {
-        QVERIFY(m_server.exec(QStringLiteral("Insert into Stud_DYInfo (DY_ID,Name,DangYuanLX) VALUES "
-                                             "('X01-900005','候选乙','预审')")));
-        const QString branch =
-            m_server.scalar(QStringLiteral("Select Min(ZB_ID) from DZB_XS where DZZ_ID='01'"));
-        QVERIFY(m_server.exec(QStringLiteral("Insert into Stud_YuSen (DY_ID,DZZ_ID,DZB_ID,YuSenRQ) VALUES "
-                                             "('X01-900005','01','%1','2026-06-01')")
-                                  .arg(branch)));
+        QVERIFY(addCandidate(QStringLiteral("X01-900005"), QStringLiteral("候选乙")));
         survivesKills([](TDM& dm) {
             auto f = testing::memberFrameOn(dm, false, 0);
             TFrameDY& frame = *f->frame;
@@ -396,17 +403,8 @@ private slots:
 
     // Two candidates deleted after the question: their records and rows.
     void deleteCandidates() {
-        const QString branch =
-            m_server.scalar(QStringLiteral("Select Min(ZB_ID) from DZB_XS where DZZ_ID='01'"));
-        for (const char* id : {"X01-900006", "X01-900007"}) {
-            QVERIFY(m_server.exec(QStringLiteral("Insert into Stud_DYInfo (DY_ID,Name,DangYuanLX) VALUES "
-                                                 "('%1','候选丁','预审')")
-                                      .arg(QLatin1String(id))));
-            QVERIFY(
-                m_server.exec(QStringLiteral("Insert into Stud_YuSen (DY_ID,DZZ_ID,DZB_ID,YuSenRQ) VALUES "
-                                             "('%1','01','%2','2026-06-01')")
-                                  .arg(QLatin1String(id), branch)));
-        }
+        for (const char* id : {"X01-900006", "X01-900007"})
+            QVERIFY(addCandidate(QLatin1String(id), QStringLiteral("候选丁")));
         survivesKills([](TDM& dm) {
             auto f = testing::memberFrameOn(dm, false, 0);
             TFrameDY& frame = *f->frame;
@@ -427,16 +425,7 @@ private slots:
     void newCandidate() {
         survivesKills([](TDM& dm) {
             auto f = frameOn(dm, false, 0, okAfter([](QDialog& d) {
-                                 const auto& entry = static_cast<MemberEntryDialog&>(d);
-                                 for (const QString& missing : entry.missingFields()) {
-                                     RecordSet& set = *entry.panel()->setOf(missing);
-                                     const QString field = panelFieldName(missing);
-                                     if (set.field(set.fieldIndex(field)).type == FieldType::DateTime)
-                                         set.setValue(field, day("2001-01-01"));
-                                     else
-                                         set.setText(field, field == u"DangYuanLX" ? QStringLiteral("预审")
-                                                                                   : QStringLiteral("值"));
-                                 }
+                                 testing::fillMissingFields(static_cast<MemberEntryDialog&>(d));
                              }));
             f->frame->operations().newCandidate();
         });
