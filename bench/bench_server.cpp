@@ -171,8 +171,7 @@ int main(int argc, char** argv) {
             Client c;
             const auto keepAlive = [&c] {
                 return c.open(QStringLiteral("DSP_KeepConnection"),
-                              QStringLiteral("Update DZZ_Users Set UserOnline=1 where LoginName='admin' and "
-                                             "LoginPSWD='DEMO'"));
+                              QStringLiteral("Update DZZ_Users Set UserOnline=1 where UserID=1"));
             };
             const bool in = c.connectTo(port) && c.login() && keepAlive().kind == u"done";
             if (!in) ++errors;

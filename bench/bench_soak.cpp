@@ -202,7 +202,7 @@ private:
     void keepAlive() {
         open(
             QStringLiteral("DSP_KeepConnection"), {},
-            QStringLiteral("Update DZZ_Users Set UserOnline=1 where LoginName='admin' and LoginPSWD='DEMO'"));
+            QStringLiteral("Update DZZ_Users Set UserOnline=1 where UserID=1"));
     }
 
     QDateTime someDayThisYear() {

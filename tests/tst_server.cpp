@@ -573,6 +573,43 @@ private slots:
         if (!ok) QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("Nothing")));
     }
 
+    // Accounts are the administrator's: corvexa-server users adds, disables,
+    // grants and resets them, and logins answer accordingly.
+    void usersCommand() {
+        const auto users = [&](const QStringList& args, const QByteArray& input = {}) {
+            QProcess p;
+            p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/corvexa-server"),
+                    QStringList{QStringLiteral("users"), QStringLiteral("--db"), m_scratch.url()} + args);
+            p.write(input);
+            p.closeWriteChannel();
+            if (!p.waitForFinished(30000) || p.exitCode() != 0) return QStringLiteral("<failed>");
+            return QString::fromUtf8(p.readAllStandardOutput());
+        };
+        const auto login = [&](const char* password) {
+            Client c;
+            return c.connectTo(m_port) && c.hello()
+                       ? c.login(QStringLiteral("newuser"), QString::fromLatin1(password))
+                       : QStringLiteral("<no connection>");
+        };
+        const QString failed = QStringLiteral("<failed>");
+        QVERIFY(users({"add", "newuser", "05", "students", "letters", "--password", "pw1"}) != failed);
+        QCOMPARE(login("PW1 "), QStringLiteral("ok"));
+        QVERIFY(users({"add", "NEWUSER", "06", "--password", "x"}) == failed); // names are unique
+        QVERIFY(users({"grant", "newuser", "staff"}) != failed);
+        QVERIFY(users({"revoke", "newuser", "letters"}) != failed);
+        QVERIFY2(users({"list"}).contains(QStringLiteral("newuser\t05\tyes\tstudents,staff\n")),
+                 qPrintable(users({"list"})));
+        QVERIFY(users({"reset-password", "newuser"}, "pw2\n") != failed);
+        QCOMPARE(login("pw1"), QStringLiteral("wrong-password"));
+        QCOMPARE(login("pw2"), QStringLiteral("ok"));
+        QVERIFY(users({"disable", "newuser"}) != failed);
+        QCOMPARE(login("pw2"), QStringLiteral("disabled"));
+        QVERIFY(users({"enable", "newuser"}) != failed);
+        QCOMPARE(login("pw2"), QStringLiteral("ok"));
+        QCOMPARE(users({"disable", "nobody"}), failed);
+        QCOMPARE(users({"grant", "newuser", "everything"}), failed);
+    }
+
     // A malformed frame closes its own connection; everyone else is served.
     void malformedFrameClosesOnlyItsConnection_data() {
         QTest::addColumn<QByteArray>("bytes");
@@ -700,9 +737,36 @@ private slots:
         server.waitForFinished();
     }
 
+    // Statements that would make the server recurse without end are refused
+    // with a message, and the connection goes on.
+    void overDeepStatementsRefused_data() {
+        QTest::addColumn<QString>("statement");
+        QTest::newRow("12000 terms of a sum") << QStringLiteral("Select ") +
+                                                     QStringList(12000, QStringLiteral("1")).join(u'+') +
+                                                     QStringLiteral(" as A");
+        QTest::newRow("14000 conditions joined by Or")
+            << QStringLiteral("Select ZB_ID from DZB_XS where ") +
+                   QStringList(14000, QStringLiteral("ZB_ID='x'")).join(QStringLiteral(" Or "));
+        QTest::newRow("6000 nested parentheses")
+            << QStringLiteral("Select ") + QString(6000, u'(') + u'1' + QString(6000, u')');
+    }
+    void overDeepStatementsRefused() {
+        QFETCH(QString, statement);
+        Client c;
+        QVERIFY(c.connectTo(m_port) && c.greetAndLogin(QStringLiteral("admin"), QStringLiteral("secret")));
+        const wire::Message refused = c.open(QStringLiteral("DSP_Temp"), {}, statement);
+        QCOMPARE(refused.kind, QStringLiteral("error"));
+        QVERIFY2(text(refused).contains(QStringLiteral("太深")), qPrintable(text(refused)));
+        QCOMPARE(column(c.open(QStringLiteral("DSP_Temp"), {},
+                               QStringLiteral("Select Count(*) AS N from DZZ_List")),
+                        QStringLiteral("N")),
+                 QStringList{QStringLiteral("1")});
+    }
+
     // Five wrong passwords within the minute: the next attempt for that name
-    // is refused unchecked, also with the right password and from another
-    // connection; then every name is refused from this address.
+    // from this address is refused unchecked, also with the right password
+    // and from another connection; a colleague behind the same address still
+    // logs in.
     void failedLoginsPause() {
         QProcess server;
         quint16 port = 0;
@@ -716,9 +780,9 @@ private slots:
         Client again;
         QVERIFY(again.connectTo(port) && again.hello());
         QCOMPARE(again.login(QStringLiteral("other"), QStringLiteral("demo")), QStringLiteral("throttled"));
-        QCOMPARE(again.login(QStringLiteral("admin"), QStringLiteral("secret")), QStringLiteral("throttled"));
         QCOMPARE(again.open(QStringLiteral("DSP_XS_DZB"), params({{"ADZZ_ID", "05"}})).kind,
                  QStringLiteral("error"));
+        QCOMPARE(again.login(QStringLiteral("admin"), QStringLiteral("secret")), QStringLiteral("ok"));
         server.terminate();
         server.waitForFinished();
     }

@@ -670,10 +670,11 @@ bool TFormMain::ShowMemberZG(const QString& branchId, const QString& caption, in
     return showMember(m_treeStaff, RzGroupStaff, TDZZNode::StaffBranch, branchId, caption, category);
 }
 
+// The user's own row by its number: the server lets no statement compare
+// the password, which it keeps only as a hash.
 void TFormMain::keepAlive() {
     m_dm.ExecSQL(m_dm.set(u"CDS_KeepConnection"),
-                 QStringLiteral("Update DZZ_Users Set UserOnline=1 where LoginName=%1 and LoginPSWD=%2")
-                     .arg(TDM::quoted(m_dm.login.LoginName), TDM::quoted(m_dm.login.LoginPSWD)));
+                 QStringLiteral("Update DZZ_Users Set UserOnline=1 where UserID=%1").arg(m_dm.login.UserID));
 }
 
 bool TFormMain::event(QEvent* event) {

@@ -272,6 +272,9 @@ void TDM::ExecSQL(RecordSet& set, const QString& text) {
 void TDM::BeginTrans() {
     m_connection.BeginTrans();
 }
+bool TDM::loginNameTaken(const QString& name) {
+    return m_connection.loginNameTaken(name);
+}
 void TDM::CommitTrans() {
     m_connection.CommitTrans();
 }

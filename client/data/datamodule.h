@@ -118,6 +118,8 @@ public:
     void BeginTrans();
     void CommitTrans();
     void RollbackTrans();
+    // Whether a user of any organization has the login name.
+    bool loginNameTaken(const QString& name);
     // Posts and applies a set inside a bracket; failed rows raise EApplyError.
     static void applyOrRaise(RecordSet& set);
     // BeginTrans; body; CommitTrans. On any failure the text is shown in the
