@@ -5,7 +5,8 @@
 //   2. N concurrent sessions (default 100) doing keep-alives and queries:
 //      errors and latency percentiles;
 //   3. H sessions (default 400) held open at once, each logged in and asking
-//      once while all the others are connected: errors.
+//      once while all the others are connected: errors;
+//   4. what one login costs, beside a connection's greeting alone.
 // The figures are printed as one table beside their targets.
 // Usage: bench_server [scale] [sessions] [rounds] [database URL] [held sessions]
 //                     [server options, e.g. --workers 8]
@@ -146,6 +147,18 @@ int main(int argc, char** argv) {
         fprintf(stderr, "cannot log in to the server\n");
         return 1;
     }
+    // A login (its password checked against the stored hash) beside its anchor,
+    // a connection's greeting alone: medians of 20, one after the other.
+    std::vector<double> greetings, logins;
+    for (int i = 0; i < 20; ++i) {
+        Client c;
+        timer.restart();
+        if (!c.connectTo(port) || !c.hello()) return 1;
+        greetings.push_back(timer.nsecsElapsed() / 1e6);
+        timer.restart();
+        if (c.BlockingClient::login(QStringLiteral("admin"), QStringLiteral("demo")) != u"ok") return 1;
+        logins.push_back(timer.nsecsElapsed() / 1e6);
+    }
     qsizetype wireRows = 0;
     for (int i = 0; i < repeats; ++i) {
         timer.restart();
@@ -221,6 +234,9 @@ int main(int argc, char** argv) {
            sessions, rounds, percentile(all, 0.99), percentile(all, 0.5), percentile(all, 0.9),
            percentile(all, 1.0), percentile(keepAlive, 0.5), percentile(keepAlive, 0.99),
            percentile(query, 0.5), percentile(query, 0.99), all.size(), concurrentMs, errors.load());
+    printf("| login / connect + hello, medians of 20 | %.1f (%.1f / %.2f ms) | - |\n",
+           percentile(logins, 0.5) / percentile(greetings, 0.5), percentile(logins, 0.5),
+           percentile(greetings, 0.5));
     if (held > 0) printf("| %d sessions held at once | %d errors | 0 errors |\n", held, heldErrors);
     return errors.load() == 0 && heldErrors == 0 ? 0 : 1;
 }

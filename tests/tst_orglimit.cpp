@@ -470,6 +470,17 @@ private slots:
                                   << "用户只能由服务器的管理员添加或删除";
         QTest::newRow("own user removed") << "Delete from DZZ_Users where UserID=6"
                                           << "用户只能由服务器的管理员添加或删除";
+        // The password is used in no expression: not copied, compared or ordered by.
+        const QString password = QStringLiteral("LoginPSWD 不允许读取");
+        QTest::newRow("password copied") << "Update DZZ_Users Set EMail=LoginPSWD" << password;
+        QTest::newRow("password compared")
+            << "Update DZZ_Users Set UserOnline=1 where LoginName='jingguan' and LoginPSWD='DEMO'"
+            << password;
+        QTest::newRow("password as a condition of a delete")
+            << "Delete from Sys_SQL where exists (Select * from DZZ_Users where LoginPSWD like 'D%')"
+            << password;
+        QTest::newRow("password written from a column") << "Update DZZ_Users Set LoginPSWD=LoginName"
+                                                        << "LoginPSWD 只能写入文字";
     }
     void refusals() {
         QFETCH(QString, statement);

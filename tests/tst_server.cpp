@@ -610,6 +610,69 @@ private slots:
         QCOMPARE(users({"grant", "newuser", "everything"}), failed);
     }
 
+    // Passwords in clear, in a database made when the column was limited to
+    // its width, are hashes once the server has started; a session's new
+    // password is stored as a hash too, and both log in as typed.
+    void passwordsStoredAsHashes() {
+        test::ScratchDatabase scratch;
+        {
+            auto d = scratch.open();
+            QVERIFY2(d, qPrintable(scratch.error()));
+            sql::Translator tr(sql::Schema::standard(), test::backend());
+            QVERIFY(
+                d->run(*tr.translate(QStringLiteral(
+                           "Insert into DZZ_Users (UserID,LoginName,LoginPSWD,DZZ_ID,GL_XueSheng,GL_ZhiGong,"
+                           "Usable) VALUES (1,'admin','Secret','05',1,1,1)")))
+                    .ok);
+            // The width check of such a database.
+            const QString check = QStringLiteral("CHECK (cx_gbklen(\"LoginPSWD\") <= 10)");
+            if (test::onPostgres()) {
+                QVERIFY(
+                    d->exec(QStringLiteral("ALTER TABLE \"DZZ_Users\" ADD CONSTRAINT \"cxw_LoginPSWD_10\" ") +
+                            check));
+            } else {
+                QVERIFY(d->exec(QStringLiteral("PRAGMA writable_schema=ON")));
+                QVERIFY(
+                    d->exec(QStringLiteral("UPDATE sqlite_master SET sql=replace(sql, '\"LoginPSWD\" TEXT "
+                                           "COLLATE \"GBK\"', '\"LoginPSWD\" TEXT COLLATE \"GBK\" %1') "
+                                           "WHERE name='DZZ_Users'")
+                                .arg(check)));
+                QVERIFY(d->exec(QStringLiteral("PRAGMA writable_schema=OFF")));
+            }
+        }
+        const auto stored = [&] {
+            auto d = scratch.open();
+            sql::Translator tr(sql::Schema::standard(), test::backend());
+            sql::TranslateOptions own;
+            own.allowSecret = true;
+            return d->run(*tr.translate(QStringLiteral("Select LoginPSWD from DZZ_Users"), own))
+                .rows.at(0)
+                .at(0)
+                .toString();
+        };
+        QCOMPARE(stored(), QStringLiteral("Secret"));
+        QProcess server;
+        quint16 port = 0;
+        QVERIFY(startServer(server, scratch.url(), port));
+        QVERIFY2(stored().startsWith(QStringLiteral("$argon2id$")), qPrintable(stored()));
+        Client c;
+        QVERIFY(c.connectTo(port) && c.greetAndLogin(QStringLiteral("admin"), QStringLiteral(" SECRET")));
+        QCOMPARE(c.open(QStringLiteral("DSP_Temp"), {},
+                        QStringLiteral("Update DZZ_Users Set LoginPSWD='Neu7' where UserID=1"))
+                     .kind,
+                 QStringLiteral("done"));
+        const QString hash = stored();
+        QVERIFY2(hash.startsWith(QStringLiteral("$argon2id$")) && !hash.contains(QStringLiteral("Neu7")),
+                 qPrintable(hash));
+        Client again;
+        QVERIFY(again.connectTo(port) && again.hello());
+        QCOMPARE(again.login(QStringLiteral("admin"), QStringLiteral("secret")),
+                 QStringLiteral("wrong-password"));
+        QCOMPARE(again.login(QStringLiteral("admin"), QStringLiteral("neu7")), QStringLiteral("ok"));
+        server.terminate();
+        server.waitForFinished();
+    }
+
     // A malformed frame closes its own connection; everyone else is served.
     void malformedFrameClosesOnlyItsConnection_data() {
         QTest::addColumn<QByteArray>("bytes");
