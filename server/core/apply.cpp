@@ -92,7 +92,8 @@ QString ApplyEngine::applyRow(const sql::TableDef& table, const QStringList& key
             if (QString problem = checkValue(col, v); !problem.isEmpty()) return problem;
             if (v.isNull()) continue;
             columns << col.name;
-            values << param(col.secret ? QVariant(hashPassword(v.toString())) : v);
+            if (col.secret) v = hashPassword(v.toString());
+            values << param(v);
         }
         for (auto it = change.values.constBegin(); it != change.values.constEnd(); ++it) {
             if (!table.column(it.key()))
@@ -114,6 +115,7 @@ QString ApplyEngine::applyRow(const sql::TableDef& table, const QStringList& key
             // A password is stored as its hash; the width was checked as typed.
             sets << col->name + u'=' +
                         param(col->secret ? QVariant(hashPassword(it.value().toString())) : it.value());
+            if (col->secret && params.back().toString().isEmpty()) return QStringLiteral("口令无法保存");
         }
         if (sets.isEmpty()) return {};
         QStringList where;

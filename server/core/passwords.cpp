@@ -77,6 +77,8 @@ bool isPasswordHash(const QString& stored) {
 }
 
 bool passwordMatches(const QString& stored, const QString& typed) {
+    // No password (or a hash that could not be made) lets nobody in.
+    if (stored.trimmed().isEmpty()) return false;
     if (!isPasswordHash(stored)) return stored.trimmed().toUpper() == typed.trimmed().toUpper();
     if (!sodiumReady()) return false;
     const QByteArray hash = stored.toLatin1();
@@ -100,7 +102,12 @@ bool convertPasswords(db::Database& db, QString* error) {
     for (const auto& row : rows.rows) {
         const QString stored = row[1].toString();
         if (isPasswordHash(stored)) continue;
-        const db::QueryResult r = db.run(*update, {hashPassword(stored), row[0]});
+        const QString hash = hashPassword(stored);
+        if (hash.isEmpty()) {
+            if (error) *error = QStringLiteral("cannot hash a password");
+            return false;
+        }
+        const db::QueryResult r = db.run(*update, {hash, row[0]});
         if (!r.ok) {
             if (error) *error = r.error;
             return false;

@@ -182,11 +182,14 @@ wire::Message Session::doLogin(const wire::Message& request) {
     if (m_throttle) m_throttle->succeeded(*m_db, name, m_peer);
     const auto& row = r.rows.front();
     // A password still in clear (written by a tool after the server started) gets its hash.
-    if (!isPasswordHash(row[4].toString()))
-        m_db->run(
-            *m_translator.translate(
-                QStringLiteral("Update DZZ_Users Set LoginPSWD=:AHash where UserID=:AUser"), {true, true}),
-            {hashPassword(password), row[0]});
+    if (!isPasswordHash(row[4].toString())) {
+        const QString hash = hashPassword(password);
+        if (!hash.isEmpty())
+            m_db->run(*m_translator.translate(
+                          QStringLiteral("Update DZZ_Users Set LoginPSWD=:AHash where UserID=:AUser"),
+                          {true, true}),
+                      {hash, row[0]});
+    }
     const qint64 userId = row[0].toLongLong();
     const bool usable = row[2].toBool();
     body.insert(QStringLiteral("result"), usable ? QStringLiteral("ok") : QStringLiteral("disabled"));
@@ -217,8 +220,13 @@ bool Session::providerStatement(const QCborMap& body, std::shared_ptr<const sql:
         table = translation->targetTable;
         if (const sql::TableDef* def = m_translator.schema().table(table)) key = def->key;
         // A password written by the statement is stored as its hash.
-        for (const QString& typed : translation->secrets)
+        for (const QString& typed : translation->secrets) {
             params.push_back(hashPassword(typed));
+            if (params.back().toString().isEmpty()) {
+                error = QStringLiteral("口令无法保存");
+                return false;
+            }
+        }
         return true;
     }
     const ProviderDef* def = ProviderCatalogue::standard().find(provider);
