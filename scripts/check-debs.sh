@@ -11,12 +11,14 @@ build=$(cd "${1:?build folder}" && pwd)
 fail() { echo "check-debs: $*" >&2; exit 1; }
 
 rm -f "$build"/corvexa*.deb
-cmake --build "$build" --target package >/dev/null
+# As `cmake --build BUILD --target package`, building only what the packages hold.
+cmake --build "$build" --target corvexa-server corvexa-sql corvexa corvexa-readbook corvexa_fixed_report >/dev/null
+(cd "$build" && cpack -G DEB >/dev/null)
 server=$(ls "$build"/corvexa-server_*.deb)
 desktop=$(ls "$build"/corvexa_*.deb)
 
 # What each package must hold.
-contents() { dpkg-deb --contents "$1" | awk '{ print $NF }' | sed 's#^\./#/#'; }
+contents() { dpkg-deb --contents "$1" | awk '{ print $6 }' | sed 's#^\./#/#'; }
 for file in /usr/bin/corvexa-server /usr/bin/corvexa-sql /etc/corvexa/corvexa-server.conf \
     /lib/systemd/system/corvexa-server.service /lib/systemd/system/corvexa-backup.service \
     /lib/systemd/system/corvexa-backup.timer; do
@@ -30,7 +32,7 @@ done
 dpkg-deb --info "$server" conffiles | grep -qx /etc/corvexa/corvexa-server.conf ||
     fail "the configuration file is not marked as one"
 dpkg-deb --field "$server" Depends | grep -q libpq || fail "no dependencies found from the binaries"
-lintian --fail-on error --suppress-tags binary-without-manpage "$server" "$desktop"
+lintian --fail-on error "$server" "$desktop"
 
 # Installed the way the README says, on this machine.
 apt-get purge -y -qq corvexa-server corvexa >/dev/null 2>&1 || true
