@@ -5,8 +5,7 @@
 // cancel through either server stops the statement; the desktop program's
 // connection finds the other server after its own went away.
 // Short here; a long run by hand:
-//   CORVEXA_TWO_SERVERS_SESSIONS=100 CORVEXA_TWO_SERVERS_SECONDS=600 \
-//   ctest -R tst_twoservers --timeout 0 --output-on-failure
+//   CORVEXA_TWO_SERVERS_SESSIONS=100 CORVEXA_TWO_SERVERS_SECONDS=600 ctest -R tst_twoservers --timeout 0 -V
 #include "data/connection.h"
 #include "data/errors.h"
 #include "demo/demodata.h"
