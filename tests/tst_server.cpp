@@ -578,10 +578,17 @@ private slots:
     // Accounts are the administrator's: corvexa-server users adds, disables,
     // grants and resets them, and logins answer accordingly.
     void usersCommand() {
+        // A database of its own: the others count the users of theirs.
+        test::ScratchDatabase scratch;
+        QVERIFY2(scratch.isValid(), qPrintable(scratch.error()));
+        QProcess server;
+        quint16 port = 0;
+        QVERIFY(startServer(server, scratch.url(), port,
+                            {QStringLiteral("--login-failures"), QStringLiteral("0")}));
         const auto users = [&](const QStringList& args, const QByteArray& input = {}) {
             QProcess p;
             p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/corvexa-server"),
-                    QStringList{QStringLiteral("users"), QStringLiteral("--db"), m_scratch.url()} + args);
+                    QStringList{QStringLiteral("users"), QStringLiteral("--db"), scratch.url()} + args);
             p.write(input);
             p.closeWriteChannel();
             if (!p.waitForFinished(30000) || p.exitCode() != 0) return QStringLiteral("<failed>");
@@ -589,7 +596,7 @@ private slots:
         };
         const auto login = [&](const char* password) {
             Client c;
-            return c.connectTo(m_port) && c.hello()
+            return c.connectTo(port) && c.hello()
                        ? c.login(QStringLiteral("newuser"), QString::fromLatin1(password))
                        : QStringLiteral("<no connection>");
         };
@@ -610,6 +617,8 @@ private slots:
         QCOMPARE(login("pw2"), QStringLiteral("ok"));
         QCOMPARE(users({"disable", "nobody"}), failed);
         QCOMPARE(users({"grant", "newuser", "everything"}), failed);
+        server.terminate();
+        server.waitForFinished();
     }
 
     // Passwords in clear, in a database made when the column was limited to
