@@ -279,11 +279,9 @@ int main(int argc, char** argv) {
     const QList<QCommandLineOption> options = {
         dbOption,         fromOption,     toOption,      portOption,    listenOption, demoOption,
         scaleOption,      failuresOption, timeoutOption, workersOption, certOption,   keyOption,
-        requireTlsOption, sinceOption,    orgOption,     tableOption,   keepOption};
+        requireTlsOption, sinceOption,    orgOption,     tableOption,   keepOption,   passwordOption};
     parser.addOptions(options);
     parser.addOption(configOption);
-    // Not from the configuration file: a password is given for one command.
-    parser.addOption(passwordOption);
     QStringList arguments = app.arguments();
     if (const QString config = server::configPath(arguments); !config.isEmpty()) {
         server::ConfigOptions known;
