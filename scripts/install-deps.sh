@@ -8,7 +8,7 @@
 # every package the build used.
 set -euo pipefail
 packages=(
-    build-essential cmake ninja-build pkg-config clang
+    build-essential cmake ninja-build pkg-config clang ccache
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-charts-dev libqt6opengl6-dev
     qt6-translations-l10n
     libsqlite3-dev sqlite3
