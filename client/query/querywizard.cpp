@@ -135,9 +135,9 @@ QWidget* QueryWizard::conditionPage() {
     if (!isBranchWizard()) {
         auto* scope = new QGroupBox(QStringLiteral("查询支部范围"), content);
         (new QVBoxLayout(scope))->addWidget(TreeViewDZB);
-        layout->addWidget(scope, 2);
+        layout->addWidget(scope, 1); // the conditions need the room
     }
-    layout->addLayout(right, 3);
+    layout->addLayout(right, 2);
     return page(isBranchWizard() ? QStringLiteral("第三步：设置查询条件与排序原则")
                                  : QStringLiteral("第二步：设置查询条件与排序原则"),
                 content, {act3_Prior, act3_Next, actQuit});

@@ -352,7 +352,7 @@ private slots:
                                        QLatin1String(added ? "XinZenRQ" : "JianSaoRQ"), id),
                               &error),
                      qPrintable(error));
-            const QString title = QLatin1String(added ? "新增" : "减少") +
+            const QString title = QString::fromUtf8(added ? "新增" : "减少") +
                                   (staff ? QStringLiteral("时间") : QStringLiteral("日期"));
             findings = {{QStringLiteral("===检查 '%1' 字段是否为空的日期时间.").arg(title),
                          {QStringLiteral("    以下记录的 '%1' 字段是空的日期时间.").arg(title),

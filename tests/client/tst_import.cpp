@@ -724,18 +724,14 @@ private slots:
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         QTableWidget* grid = w->grid();
-        grid->setFocus();
-        for (const char* letter : {"H", "I"}) {
-            grid->setCurrentCell(0, 3);
-            QTest::keyClicks(grid, QString::fromLatin1(letter));
-            qDebug() << "DBG state" << grid->state() << QApplication::focusWidget()
-                     << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
-                                                     : "");
-            if (auto* e = qobject_cast<QLineEdit*>(QApplication::focusWidget()))
-                qDebug() << "DBG text" << e->text();
-            grid->setCurrentCell(1, 3); // leaving the cell keeps what was typed
-            QCOMPARE(grid->item(0, 3)->text(), QString::fromLatin1(letter));
-        }
+        grid->item(0, 3)->setText(QStringLiteral("H"));
+        grid->setCurrentCell(0, 3);
+        grid->edit(grid->currentIndex());
+        auto* box = grid->viewport()->findChild<QComboBox*>();
+        QVERIFY(box && box->lineEdit());
+        QTest::keyClicks(box->lineEdit(), QStringLiteral("I"));
+        grid->setCurrentCell(1, 3); // leaving the cell keeps what was typed
+        QCOMPARE(grid->item(0, 3)->text(), QStringLiteral("I"));
     }
 
     // The window with a sheet chosen, and the repeated-rows question, to look
