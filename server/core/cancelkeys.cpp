@@ -1,18 +1,16 @@
 #include "cancelkeys.h"
 
-#include "db/database.h"
-
 #include <QRandomGenerator>
 
 namespace corvexa::server {
 
-QByteArray CancelKeys::add(db::Database* db) {
+QByteArray CancelKeys::add(std::function<bool()> cancel) {
     QByteArray key(16, Qt::Uninitialized);
     std::lock_guard lock(m_lock);
     do {
         QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(key.data()), 4);
     } while (m_sessions.contains(key));
-    m_sessions.insert(key, db);
+    m_sessions.insert(key, std::move(cancel));
     return key;
 }
 
@@ -23,8 +21,8 @@ void CancelKeys::remove(const QByteArray& key) {
 
 bool CancelKeys::cancel(const QByteArray& key) {
     std::lock_guard lock(m_lock);
-    db::Database* db = m_sessions.value(key);
-    return db && db->cancelRunning();
+    auto it = m_sessions.constFind(key);
+    return it != m_sessions.constEnd() && (*it)();
 }
 
 } // namespace corvexa::server

@@ -4,18 +4,16 @@
 // own connection waits for the statement's answer.
 #include <QByteArray>
 #include <QHash>
+#include <functional>
 #include <mutex>
-
-namespace corvexa::db {
-class Database;
-}
 
 namespace corvexa::server {
 
 class CancelKeys {
 public:
-    // A new key for the session that runs its statements on db.
-    QByteArray add(db::Database* db);
+    // A new key for a session; cancel stops its running statement, if any,
+    // and tells whether there was one.
+    QByteArray add(std::function<bool()> cancel);
     // Before the session's connection is closed.
     void remove(const QByteArray& key);
     // True when the key is known and its session was running a statement,
@@ -23,8 +21,8 @@ public:
     bool cancel(const QByteArray& key);
 
 private:
-    std::mutex m_lock; // also keeps a connection from closing while it is cancelled
-    QHash<QByteArray, db::Database*> m_sessions;
+    std::mutex m_lock; // also keeps a session from ending while it is cancelled
+    QHash<QByteArray, std::function<bool()>> m_sessions;
 };
 
 } // namespace corvexa::server
