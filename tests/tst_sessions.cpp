@@ -150,7 +150,7 @@ private slots:
                 QVERIFY2(renamed.kind == u"done", qPrintable(message(renamed)));
             }
         }
-        if (test::onPostgres()) QVERIFY(serverConnections() <= 2);
+        if (test::onPostgres()) QVERIFY(serverConnections() <= 2 + 1); // and the cancels' listener
         auto d = m_scratch.open();
         sql::Translator tr(sql::Schema::standard(), test::backend());
         const db::QueryResult audit =
@@ -235,7 +235,7 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(a.column(QStringLiteral("Select ZB_ID from DZB_XS")), QStringList({"S05-0001"}));
         QCOMPARE(b.column(QStringLiteral("Select ZB_ID from DZB_XS")), QStringList({"S06-0001"}));
-        QVERIFY(serverConnections() <= 2);
+        QVERIFY(serverConnections() <= 2 + 1); // and the cancels' listener
     }
 
     // A transaction left without a request is rolled back after the idle
@@ -287,12 +287,14 @@ private slots:
                               QStringLiteral("--unauthenticated-per-address"), QStringLiteral("3"),
                               QStringLiteral("--db-connections"), QStringLiteral("2")}));
         QTest::qWait(200); // the start's own probe connection is closed
+        // The server's own (the cancels' listener on PostgreSQL) are there before any client.
+        const int before = test::onPostgres() ? serverConnections() : 0;
         QTcpSocket silent[3];
         for (QTcpSocket& s : silent) {
             s.connectToHost(QStringLiteral("127.0.0.1"), server.port);
             QVERIFY(s.waitForConnected(2000));
         }
-        if (test::onPostgres()) QCOMPARE(serverConnections(), 0);
+        if (test::onPostgres()) QCOMPARE(serverConnections(), before);
         QTcpSocket fourth;
         fourth.connectToHost(QStringLiteral("127.0.0.1"), server.port);
         QVERIFY(fourth.waitForConnected(2000));
