@@ -305,9 +305,11 @@ void TFrameBYS::buildList() {
     const int charWidth = fontMetrics().horizontalAdvance(u'0');
     QList<ListViewColumn> columns;
     for (const GraduateColumn& c : m_view.columns) {
-        columns << ListViewColumn{QString::fromUtf8(c.caption),
+        // The age sorts, and is exported, as a number.
+        const QString caption = QString::fromUtf8(c.caption);
+        columns << ListViewColumn{caption,
                                   [this, &c](const QString& key) { return displayText(recordOf(key), c); },
-                                  false, charWidth * c.width + 12};
+                                  caption == u"年龄", charWidth * c.width + 12};
     }
     columns.first().icon = [](const QString&) { return appIcon("member"); };
     m_list->setColumns(columns);

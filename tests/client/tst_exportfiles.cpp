@@ -5,12 +5,14 @@
 // prints one page wide on A4 with its caption row on every page, counts and
 // numeric columns are numbers, codes, identity numbers and shares are text;
 // the form keeps its numbers on one line and its signature with the table.
+// CORVEXA_SCREENSHOTS=DIR keeps a copy of the files written.
 #include "app/formmain.h"
 #include "data/listmodel.h"
 #include "data/listview.h"
 #include "data/services.h"
 #include "frames/framebasic.h"
 #include "loggedinmodule.h"
+#include "members/memberframe.h"
 #include "office/fileservice.h"
 #include "office/printlayout.h"
 #include "office/worddocument.h"
@@ -96,6 +98,13 @@ class TestExportFiles : public QObject {
     QStringList m_written;
 
     QString folder() const { return m_dir.filePath(QStringLiteral("out")); }
+
+    static bool hasRows(TFrameBasic* frame) {
+        if (auto* members = qobject_cast<TFrameDY*>(frame)) return members->list(1)->rowCount() > 0;
+        for (ListView* list : frame->findChildren<ListView*>())
+            if (list->rowCount() > 0) return true;
+        return false;
+    }
 
     // Runs every export of the frame in front: ticks every row of its check
     // lists first, runs its first template when it has templates.
@@ -204,7 +213,7 @@ class TestExportFiles : public QObject {
                                      .toInt();
                 double ems = 0;
                 for (QChar ch : text)
-                    ems += ch == u'@' ? 1.0 : 0.6;
+                    ems += ch == u'@' ? 0.9 : 0.55;
                 QVERIFY2(ems * size * 10 <= width - 216 || size == 10, qPrintable(text));
                 ++fitted;
             }
@@ -245,8 +254,17 @@ private slots:
             QVERIFY(root && root->childCount() > 0);
             tree->setCurrentItem(root);
             exportAll(root->text(0));
-            tree->setCurrentItem(root->child(0));
-            exportAll(root->child(0)->text(0));
+            // A branch with rows to export (candidates for the candidate sheets).
+            QTreeWidgetItem* branch = root->child(0);
+            for (int i = 0; i < root->childCount(); ++i) {
+                tree->setCurrentItem(root->child(i));
+                if (hasRows(m_window->currentFrame())) {
+                    branch = root->child(i);
+                    break;
+                }
+            }
+            tree->setCurrentItem(branch);
+            exportAll(branch->text(0));
         }
         for (const char* action : {"actQT_LDXS", "actQT_LDZG", "actSQL_XS", "actTJ_XS"}) {
             m_window->action(action)->trigger();
@@ -258,6 +276,10 @@ private slots:
                      qPrintable(shown.text));
 
         const QStringList files = QDir(folder()).entryList(QDir::Files, QDir::Name);
+        // CORVEXA_SCREENSHOTS=DIR keeps a copy of every file, to be looked at.
+        const QString keep = qEnvironmentVariable("CORVEXA_SCREENSHOTS");
+        for (const QString& name : files)
+            if (!keep.isEmpty()) QFile::copy(QDir(folder()).filePath(name), QDir(keep).filePath(name));
         QHash<QString, int> seen;
         for (const QString& name : files) {
             const QString path = QDir(folder()).filePath(name);
@@ -276,6 +298,108 @@ private slots:
         QCOMPARE(seen.value(QStringLiteral("组织关系转移登记表")), 1);
         // Every file was told with its path and handed to the desktop.
         QCOMPARE(m_files.opened.size(), files.size());
+    }
+
+    // The notice of a written file says where it is and offers its folder; a
+    // file no program opened is told even when the export asked for no notice.
+    void writtenFileIsTold_data() {
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<bool>("canOpen");
+        QTest::addColumn<bool>("askFolder");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("opened") << "数据已经成功导出！" << true << false << true;
+        QTest::newRow("opened, folder asked for") << "数据已经成功导出！" << true << true << true;
+        QTest::newRow("no program for it") << "数据已经成功导出！" << false << false << true;
+        QTest::newRow("no program, no notice asked") << "" << false << true << true;
+        QTest::newRow("opened, no notice asked") << "" << true << false << false;
+    }
+    void writtenFileIsTold() {
+        QFETCH(QString, notice);
+        QFETCH(bool, canOpen);
+        QFETCH(bool, askFolder);
+        QFETCH(bool, told);
+        m_messages.clear();
+        m_files.foldersShown.clear();
+        m_files.canOpen = canOpen;
+        m_dm->ExcelNewSheet();
+        m_dm->ExcelCell(1, 1, QStringLiteral("x"));
+        m_dm->ExcelSuccessMessage(notice);
+        m_messages.script({askFolder ? MessageAnswer::Yes : MessageAnswer::Ok});
+        m_dm->ExcelRelease(QStringLiteral("通知"));
+        m_messages.script({});
+        m_files.canOpen = true;
+        const QString path = m_files.opened.last();
+        QVERIFY(QFileInfo::exists(path));
+        QCOMPARE(m_messages.shown().size(), told ? 1 : 0);
+        if (!told) return;
+        const auto& shown = m_messages.shown().first();
+        QCOMPARE(shown.kind, MessageKind::Info);
+        QCOMPARE(shown.text, notice.isEmpty() ? QStringLiteral("文件已经导出。") : notice);
+        QVERIFY2(shown.detail.contains(QDir::toNativeSeparators(path)), qPrintable(shown.detail));
+        QCOMPARE(shown.detail.contains(QStringLiteral("没有能打开此文件的程序")), !canOpen);
+        QCOMPARE(m_files.foldersShown,
+                 askFolder ? QStringList{QFileInfo(path).absolutePath()} : QStringList());
+    }
+
+    // An export folder that cannot be written offers another: the same
+    // workbook goes there and the setting keeps it; declined, nothing is
+    // written and nothing more is said.
+    void unwritableFolderOffersAnother_data() {
+        QTest::addColumn<bool>("choose");
+        QTest::newRow("another folder chosen") << true;
+        QTest::newRow("declined") << false;
+    }
+    void unwritableFolderOffersAnother() {
+        QFETCH(bool, choose);
+        QFile blocker(m_dir.filePath(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        m_dm->settings().setValue(QStringLiteral("ExportDir"), blocker.fileName() + QStringLiteral("/sub"));
+        const QString other = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()));
+        m_files.folderAnswers = {other};
+        m_messages.clear();
+        m_messages.script({choose ? MessageAnswer::Yes : MessageAnswer::No});
+        const qsizetype opened = m_files.opened.size();
+        m_dm->ExcelNewSheet();
+        m_dm->ExcelCell(1, 1, QStringLiteral("x"));
+        m_dm->ExcelSuccessMessage(QStringLiteral("数据已经成功导出！"));
+        m_dm->ExcelRelease(QStringLiteral("换文件夹"));
+        m_messages.script({});
+        const QString now = m_dm->exportFolder();
+        m_dm->settings().setValue(QStringLiteral("ExportDir"), folder());
+        QCOMPARE(m_messages.shown().size(), choose ? 2 : 1);
+        QCOMPARE(m_messages.shown().first().kind, MessageKind::Confirm);
+        QVERIFY(m_messages.shown().first().text.startsWith(QStringLiteral("打开Excel时出现错误！")));
+        QVERIFY(m_messages.shown().first().text.endsWith(QStringLiteral("是否选择其他导出文件夹？")));
+        QCOMPARE(m_files.opened.size(), opened + (choose ? 1 : 0));
+        QCOMPARE(QDir(other).entryList(QDir::Files).size(), choose ? 1 : 0);
+        QCOMPARE(now, choose ? other : blocker.fileName() + QStringLiteral("/sub"));
+        QVERIFY(!m_dm->excel());
+        m_files.folderAnswers.clear();
+    }
+
+    // "导出文件夹..." in the 系统 menu sets the folder; a cancelled choice or
+    // a folder that cannot be written leaves it as it was.
+    void exportFolderFromSystemMenu() {
+        QAction* choose = m_window->action("actSys_ExportDir");
+        QVERIFY(choose);
+        QFile blocker(m_dir.filePath(QStringLiteral("blocker2")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString chosen = m_dir.filePath(QStringLiteral("chosen"));
+        m_files.folderAnswers = {QString(), blocker.fileName() + QStringLiteral("/sub"), chosen};
+        m_messages.clear();
+        choose->trigger(); // cancelled
+        QCOMPARE(m_dm->exportFolder(), folder());
+        choose->trigger(); // not writable
+        QCOMPARE(m_dm->exportFolder(), folder());
+        QCOMPARE(m_messages.shown().size(), 1);
+        QCOMPARE(m_messages.shown().last().kind, MessageKind::Error);
+        choose->trigger();
+        QCOMPARE(m_dm->exportFolder(), chosen);
+        QCOMPARE(m_messages.shown().last().kind, MessageKind::Info);
+        QVERIFY(m_messages.shown().last().text.contains(QDir::toNativeSeparators(chosen)));
+        m_dm->settings().setValue(QStringLiteral("ExportDir"), folder());
     }
 };
 

@@ -185,12 +185,13 @@ private slots:
         const int halfPoints = size.attribute(QStringLiteral("w:val")).toInt();
         QCOMPARE(halfPoints < 18, smaller);
         QVERIFY(halfPoints >= 10);
-        // At the size written, a generous 0.6 em per Latin character (an '@'
-        // a whole one) fits inside the cell's margins.
+        // At the size written, the text fits inside the cell's margins at
+        // 0.55 em a Latin letter or digit and 0.9 em an '@' (SimSun draws
+        // them half an em wide).
         if (smaller) {
             double ems = 0;
             for (QChar c : text)
-                ems += c == u'@' ? 1.0 : 0.6;
+                ems += c == u'@' ? 0.9 : 0.55;
             QVERIFY2(ems * halfPoints * 10 <= width - 216 || halfPoints == 10,
                      qPrintable(QStringLiteral("%1 half-points in %2 twips").arg(halfPoints).arg(width)));
         }
