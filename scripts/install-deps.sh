@@ -16,6 +16,8 @@ packages=(
     fonts-noto-cjk
     libxlsxwriter-dev liborcus-dev libfreexl-dev zlib1g-dev poppler-utils
     openssl
+    file dpkg-dev lintian systemd adduser qt6-qpa-plugins
+    haproxy
 )
 # The real program under a virtual X server with a window manager.
 screenshot_packages=(xvfb xdotool imagemagick openbox x11-utils)

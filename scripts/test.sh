@@ -9,5 +9,7 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVEXA_WERROR=
 cmake --build build --parallel 2
 # Every package the build used must come from the install script.
 bash scripts/check-packages.sh build
+# The Debian packages, installed and started on this machine.
+bash scripts/check-debs.sh build
 cd build
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600
