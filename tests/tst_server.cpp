@@ -13,6 +13,7 @@
 #include <QCborArray>
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -777,6 +778,33 @@ private slots:
         QCOMPARE(c.login(QStringLiteral("admin"), QStringLiteral("secret")), QStringLiteral("ok"));
         server.terminate();
         server.waitForFinished();
+    }
+
+    // Every option the server lists in its help is accepted by name in the
+    // configuration file (the help stops the server before it serves).
+    void configFileKnowsEveryOption() {
+        const QString server = QCoreApplication::applicationDirPath() + QStringLiteral("/corvexa-server");
+        QProcess help;
+        help.start(server, {QStringLiteral("--help")});
+        QVERIFY(help.waitForFinished(10000));
+        static const QRegularExpression option(QStringLiteral(R"(^\s+(?:-\w, )?--([a-z-]+)( <)?)"));
+        QStringList lines;
+        for (const QString& line : QString::fromUtf8(help.readAllStandardOutput()).split(u'\n')) {
+            const auto m = option.match(line);
+            if (!m.hasMatch() || m.captured(1).startsWith(u"help") || m.captured(1) == u"config") continue;
+            lines << m.captured(1) +
+                         (m.captured(2).isEmpty() ? QStringLiteral(" = false") : QStringLiteral(" = 1"));
+        }
+        QVERIFY2(lines.size() >= 17, qPrintable(lines.join(u'\n')));
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("all.conf")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(lines.join(u'\n').toUtf8());
+        file.close();
+        QProcess p;
+        p.start(server, {QStringLiteral("--config"), file.fileName(), QStringLiteral("--help")});
+        QVERIFY(p.waitForFinished(10000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
     }
 
     // A backup into a folder leaves exactly the newest N copies, each a whole
