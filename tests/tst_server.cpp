@@ -404,19 +404,29 @@ private slots:
         QCOMPARE(removed.body.value(QStringLiteral("failed")).toInteger(), 0);
     }
 
-    // A connection the database refuses is answered with the reason, not just closed.
+    // A database connection the database refuses is answered with the
+    // reason, not just closed. The server asks for one at the login.
     void databaseRefusalIsTold() {
         if (!test::onPostgres()) QSKIP("SQLite opens its file for every connection");
+        QProcess server;
+        quint16 port = 0;
+        QVERIFY(startServer(server, m_scratch.url(), port));
         const QString name = m_scratch.url().section(u'/', -1);
         db::PgDatabase admin;
         QVERIFY(admin.open(test::clusterUrl()));
         QVERIFY(admin.exec(QStringLiteral("ALTER DATABASE \"%1\" ALLOW_CONNECTIONS false").arg(name)));
         Client c;
-        QVERIFY(c.connectTo(m_port));
-        const wire::Message answer = c.request(QStringLiteral("hello"), {});
+        QVERIFY(c.connectTo(port));
+        QVERIFY(c.hello());
+        QCborMap body;
+        body.insert(QStringLiteral("user"), QStringLiteral("admin"));
+        body.insert(QStringLiteral("password"), QStringLiteral("secret"));
+        const wire::Message answer = c.request(QStringLiteral("login"), body);
         QVERIFY(admin.exec(QStringLiteral("ALTER DATABASE \"%1\" ALLOW_CONNECTIONS true").arg(name)));
         QCOMPARE(answer.kind, QStringLiteral("error"));
         QVERIFY2(text(answer).startsWith(QStringLiteral("服务器无法连接数据库")), qPrintable(text(answer)));
+        server.terminate();
+        server.waitForFinished(5000);
     }
 
     // Every named provider answers over the wire on the demo records, with

@@ -536,8 +536,11 @@ void TFormMain::applyRights() {
     action("actView_BYS")->setVisible(xs);
     action("actTool_Code")->setVisible(xs);
     action("actView_Staff")->setVisible(zg);
-    for (const char* name : {"actView_SQL", "actView_TongJi", "actTool_FindDY"})
-        action(name)->setEnabled(xs || zg);
+    // Entries without the right are hidden, not offered greyed.
+    for (const char* name : {"actView_SQL", "actView_TongJi", "actTool_FindDY", "actTool_FindZYS"})
+        action(name)->setVisible(xs || zg);
+    action("actTool_CheckXS")->setVisible(xs);
+    action("actTool_CheckZG")->setVisible(zg);
 }
 
 void TFormMain::buildTrees() {

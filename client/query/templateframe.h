@@ -32,6 +32,8 @@ struct TemplateFrameKind {
     QList<TemplateSubject> subjects;
     // Opens the subject's wizard modally; true when it stored a template.
     std::function<bool(TDM& dm, const QString& type, QWidget* parent)> openWizard;
+    // Results are groups: an empty grouping value is shown as "（空）".
+    bool grouped = false;
 };
 const TemplateFrameKind& queryFrameKind();
 const TemplateFrameKind& statsFrameKind();
@@ -84,6 +86,7 @@ private:
     const TemplateFrameKind& m_kind;
     RecordSetModel* m_listModel = nullptr;
     RecordSetModel* m_resultModel = nullptr;
+    static constexpr int kMaxResultColumnWidth = 360;
     RecordSetBinder* m_binder = nullptr;
     QString m_shownType; // the type whose list is open
     QString m_ranName;   // the template whose rows are shown

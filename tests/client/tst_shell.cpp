@@ -159,6 +159,8 @@ private slots:
         QCOMPARE(window.action("actTool_Code")->isVisible(), students);
         QVERIFY(window.action("actSQL_DZB")->isVisible());
         QVERIFY(window.action("actView_SQL")->isEnabled());
+        QCOMPARE(window.action("actTool_CheckXS")->isVisible(), students); // hidden, not greyed
+        QCOMPARE(window.action("actTool_CheckZG")->isVisible(), staff);
         QCOMPARE(window.TreeViewStud()->topLevelItemCount(), students ? 1 : 0);
         QCOMPARE(window.TreeViewStaff()->topLevelItemCount(), staff ? 1 : 0);
         if (students) QVERIFY(window.TreeViewStud()->topLevelItem(0)->childCount() > 0);
