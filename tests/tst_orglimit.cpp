@@ -557,6 +557,8 @@ private slots:
         QTest::newRow("graduates right") << "GL_BiYeSh" << QCborValue(true) << false;
         QTest::newRow("letters right") << "GL_JieShaoXin" << QCborValue(true) << false;
         QTest::newRow("usable") << "Usable" << QCborValue(false) << false;
+        QTest::newRow("students right") << "GL_XueSheng" << QCborValue(false) << false;
+        QTest::newRow("organization") << "DZZ_ID" << QCborValue(QStringLiteral("02")) << false;
     }
     void ownAccountThroughItsProvider() {
         QFETCH(QString, field);
@@ -577,9 +579,10 @@ private slots:
         body.insert(QStringLiteral("provider"), QStringLiteral("DSP_DZZUser"));
         body.insert(QStringLiteral("params"), params);
         body.insert(QStringLiteral("changes"), QCborArray{change});
+        // Refused as a whole (another organization) or as a failed row.
         const wire::Message applied = own->ask(QStringLiteral("apply"), body);
-        QCOMPARE(applied.kind, QStringLiteral("applied"));
-        QCOMPARE(applied.body.value(QStringLiteral("failed")).toInteger(), stored ? 0 : 1);
+        QCOMPARE(applied.kind == u"applied" && applied.body.value(QStringLiteral("failed")).toInteger() == 0,
+                 stored);
         auto db = scratch.open();
         const db::QueryResult r =
             run(*db, m_tr, QStringLiteral("Select %1 from DZZ_Users where LoginName='xuesheng'").arg(field));
@@ -587,6 +590,110 @@ private slots:
         const QVariant now = r.rows.at(0).at(0);
         QCOMPARE(value.isBool() ? now.toBool() == value.toBool() : now.toString() == value.toString(),
                  stored);
+    }
+
+    // A login's rights hold in statements (every table they name), providers
+    // and applies: each attack is refused naming the right, and writes nothing.
+    // xuesheng manages students only, zhigong staff only; neither has the
+    // graduates' or the letters' right.
+    void rightsEnforced_data() {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("provider"); // DSP_Temp: text is the statement
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QCborMap>("change"); // empty: the provider is opened or executed
+        QTest::addColumn<QString>("right");   // empty: allowed
+        const QString staff = QStringLiteral("GL_ZhiGong"), students = QStringLiteral("GL_XueSheng");
+        const QString graduates = QStringLiteral("GL_BiYeSh"), letters = QStringLiteral("GL_JieShaoXin");
+        const auto row = [](const char* name, const char* user, const char* provider, const char* text,
+                            const QString& right, const QCborMap& change = {}) {
+            QTest::newRow(name) << QString::fromLatin1(user) << QString::fromLatin1(provider)
+                                << QString::fromUtf8(text) << change << right;
+        };
+        const auto update = [](const char* key, const char* keyValue, const char* field, const char* value) {
+            QCborMap original, values, change;
+            original.insert(QString::fromLatin1(key), QString::fromLatin1(keyValue));
+            values.insert(QString::fromLatin1(field), QString::fromUtf8(value));
+            change.insert(QStringLiteral("kind"), QStringLiteral("update"));
+            change.insert(QStringLiteral("original"), original);
+            change.insert(QStringLiteral("values"), values);
+            return change;
+        };
+        QCborMap newStaff, newStaffValues;
+        newStaffValues.insert(QStringLiteral("DY_ID"), QStringLiteral("Z01-777777"));
+        newStaffValues.insert(QStringLiteral("Name"), QStringLiteral("新人"));
+        newStaff.insert(QStringLiteral("kind"), QStringLiteral("insert"));
+        newStaff.insert(QStringLiteral("values"), newStaffValues);
+        const char* temp = "DSP_Temp";
+        row("own population", "xuesheng", temp, "Select Count(*) from Stud_DYInfo", {});
+        row("own population, staff", "zhigong", temp, "Select Count(*) from Staff_XianYou", {});
+        row("staff members", "xuesheng", temp, "Select DY_ID from Staff_DYInfo", staff);
+        row("staff under another name", "xuesheng", temp, "Select DY_ID from Staff_Info", staff);
+        row("through a join", "xuesheng", temp,
+            "Select A.DY_ID from Stud_DYInfo A, Staff_XianYou B where A.DY_ID=B.DY_ID", staff);
+        row("through an outer join", "xuesheng", temp,
+            "Select A.ZB_ID from DZB_XS A left join DZB_ZG B on A.ZB_ID=B.ZB_ID", staff);
+        row("through a sub-select", "xuesheng", temp,
+            "Select DY_ID from Stud_DYInfo where exists (Select * from Staff_JianSao where DY_ID like 'Z%')",
+            staff);
+        row("through a value", "xuesheng", temp, "Select (Select Count(*) from DZB_ZG) AS N from DZZ_List",
+            staff);
+        row("staff written", "xuesheng", temp, "Update Staff_DYInfo Set Name=Name", staff);
+        row("staff removed", "xuesheng", temp, "Delete from Staff_XianYou where DY_ID='Z01-000001'", staff);
+        row("copied into students", "xuesheng", temp,
+            "Insert into Stud_DYInfo (DY_ID,Name) Select DY_ID,Name from Staff_DYInfo", staff);
+        row("staff provider", "xuesheng", "DSP_ZGXY_ALL", "", staff);
+        row("staff branches", "xuesheng", "DSP_ZG_DZB", "", staff);
+        row("staff apply", "xuesheng", temp, "Select * from Staff_DYInfo where DY_ID='-1'", staff, newStaff);
+        row("student members", "zhigong", temp, "Select Max(DY_ID) from Stud_DYInfo", students);
+        row("student figures", "zhigong", temp, "Select * from XSTJ_NianJi", students);
+        row("graduates", "zhigong", temp, "Select Count(*) from Stud_BiYe", students);
+        row("student branches", "zhigong", "DSP_XS_DZB", "", students);
+        row("grade figures provider", "zhigong", "DSP_XSTJ_NianJi", "", students);
+        row("student apply", "zhigong", "DSP_XSXY_Info", "", students,
+            update("DY_ID", "X01-000001", "Name", "改名"));
+        row("receiving unit", "xuesheng", temp, "Update Stud_DYInfo Set QianYueDW='某单位'", graduates);
+        row("receiving unit, staff", "zhigong", temp,
+            "Update Staff_DYInfo Set DW_DZZ='某党委' where DY_ID='Z01-000001'", graduates);
+        row("graduates' remark", "xuesheng", temp, "Update Stud_BiYe Set Memo='x'", graduates);
+        row("receiving unit applied", "xuesheng", "DSP_XSJS_ALL", "", graduates,
+            update("DY_ID", "X01-000001", "DWQuYu", "北京"));
+        row("transfer columns read", "xuesheng", temp, "Select QianYueDW, DW_DZZ from Stud_DYInfo", {});
+        row("receipt", "xuesheng", temp, "Update Stud_DYInfo Set HuiZhi=HuiZhi where DY_ID='X01-000001'", {});
+        row("letters", "xuesheng", temp, "Select * from DZZ_Report", letters);
+        row("letters provider", "zhigong", "DSP_Report", "", letters);
+        row("letter number", "xuesheng", temp, "Update Stud_BiYe Set XiaoNeiID='0001'", letters);
+        row("letter number, staff", "zhigong", temp, "Update Staff_DYInfo Set GZW_ID='0001'", letters);
+        row("letter numbers read", "zhigong", temp, "Select XiaoNeiID, GZW_ID from Staff_DYInfo", {});
+    }
+    void rightsEnforced() {
+        QFETCH(QString, user);
+        QFETCH(QString, provider);
+        QFETCH(QString, text);
+        QFETCH(QCborMap, change);
+        QFETCH(QString, right);
+        auto own = session(m_scratch, qPrintable(user));
+        QVERIFY(own);
+        const QByteArray before = fingerprint(*m_db);
+        QCborMap params, body;
+        params.insert(QStringLiteral("ADZZ_ID"), QStringLiteral("01"));
+        params.insert(QStringLiteral("ADZB_ID"), QStringLiteral("S01-0001"));
+        params.insert(QStringLiteral("AYear"), 2026);
+        body.insert(QStringLiteral("provider"), provider);
+        body.insert(QStringLiteral("params"), params);
+        if (!text.isEmpty()) body.insert(QStringLiteral("command"), text);
+        if (!change.isEmpty()) body.insert(QStringLiteral("changes"), QCborArray{change});
+        const wire::Message answer =
+            own->ask(change.isEmpty() ? QStringLiteral("open") : QStringLiteral("apply"), body);
+        QString message = answer.body.value(QStringLiteral("message")).toString();
+        if (answer.kind == u"applied")
+            message =
+                answer.body.value(QStringLiteral("messages")).toArray().toVariantList().value(0).toString();
+        if (right.isEmpty()) {
+            QVERIFY2(answer.kind != u"error" && message.isEmpty(), qPrintable(message));
+            return;
+        }
+        QVERIFY2(message.contains(right) && message.contains(QStringLiteral("权限")), qPrintable(message));
+        QCOMPARE(fingerprint(*m_db), before);
     }
 
     // The user table: its own row only; templates only of the own user.

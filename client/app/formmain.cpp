@@ -541,6 +541,9 @@ void TFormMain::applyRights() {
         action(name)->setVisible(xs || zg);
     action("actTool_CheckXS")->setVisible(xs);
     action("actTool_CheckZG")->setVisible(zg);
+    // The server refuses a population's mobile members without its right.
+    action("actQT_LDXS")->setVisible(xs);
+    action("actQT_LDZG")->setVisible(zg);
 }
 
 void TFormMain::buildTrees() {

@@ -91,11 +91,14 @@ bool TDM::startUp(LoginStep& loginStep, ShellStep& shell) {
     org.setParam(QStringLiteral("ADZZ_ID"), dzz);
     org.open();
     login.DZZ_Name = org.value(u"DZZ_Name").text();
-    // 4. Branches and per-grade figures.
-    for (const char* name : {"CDS_XS_DZB", "CDS_ZG_DZB", "CDS_XSTJ_NianJi"}) {
+    // 4. Branches and per-grade figures, of the populations the login
+    // manages: the server refuses the others' tables.
+    for (const auto& [name, granted] : {std::pair{"CDS_XS_DZB", login.GL_XueSheng},
+                                        {"CDS_ZG_DZB", login.GL_ZhiGong},
+                                        {"CDS_XSTJ_NianJi", login.GL_XueSheng}}) {
         RecordSet& s = reset(name);
         s.setParam(QStringLiteral("ADZZ_ID"), dzz);
-        s.open();
+        if (granted) s.open();
     }
     // 5. Templates.
     reset("CDS_SQL").setParam(QStringLiteral("AUserID"), qint64(login.UserID));
@@ -160,17 +163,22 @@ void TDM::seedGenerators() {
     XSDYPrefix = QStringLiteral("X") + dzz + u'-';
     ZGDYPrefix = QStringLiteral("Z") + dzz + u'-';
     // Branches count from every branch of the organization, members only
-    // from identifiers that carry the prefix.
-    seed(XSZBNo, QStringLiteral("Select Max(ZB_ID) as MaxID from DZB_XS where DZZ_ID=") + quoted(dzz), 4);
-    seed(ZGZBNo, QStringLiteral("Select Max(ZB_ID) as MaxID from DZB_ZG where DZZ_ID=") + quoted(dzz), 4);
-    seed(XSDYNo,
-         QStringLiteral("Select Max(DY_ID) as MaxID from Stud_DYInfo where DY_ID LIKE ") +
-             quoted(XSDYPrefix + u'%'),
-         6);
-    seed(ZGDYNo,
-         QStringLiteral("Select Max(DY_ID) as MaxID from Staff_DYInfo where DY_ID LIKE ") +
-             quoted(ZGDYPrefix + u'%'),
-         6);
+    // from identifiers that carry the prefix. A population the login does
+    // not manage gets no numbers (its screens are hidden).
+    if (login.GL_XueSheng) {
+        seed(XSZBNo, QStringLiteral("Select Max(ZB_ID) as MaxID from DZB_XS where DZZ_ID=") + quoted(dzz), 4);
+        seed(XSDYNo,
+             QStringLiteral("Select Max(DY_ID) as MaxID from Stud_DYInfo where DY_ID LIKE ") +
+                 quoted(XSDYPrefix + u'%'),
+             6);
+    }
+    if (login.GL_ZhiGong) {
+        seed(ZGZBNo, QStringLiteral("Select Max(ZB_ID) as MaxID from DZB_ZG where DZZ_ID=") + quoted(dzz), 4);
+        seed(ZGDYNo,
+             QStringLiteral("Select Max(DY_ID) as MaxID from Staff_DYInfo where DY_ID LIKE ") +
+                 quoted(ZGDYPrefix + u'%'),
+             6);
+    }
 }
 
 void TDM::LoadTableIDs() {

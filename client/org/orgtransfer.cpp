@@ -134,6 +134,10 @@ OrgTransferPanel::OrgTransferPanel(TDM& dm, const OrgPopulation& population, Org
     auto* party = new QLineEdit(transfer);
     party->setObjectName(QStringLiteral("DW_DZZ"));
     m_binder->bind(party, QStringLiteral("DW_DZZ"));
+    // Where a graduate goes is written only with the graduates' right.
+    for (const QString& field :
+         {QStringLiteral("QianYueDW"), QStringLiteral("DWQuYu"), QStringLiteral("DW_DZZ")})
+        m_binder->setReadOnly(field, !dm.login.GL_BiYeSh);
     m_schoolNo = new QLineEdit(transfer);
     m_schoolNo->setReadOnly(true);
     m_provincialNo = new QLineEdit(transfer);

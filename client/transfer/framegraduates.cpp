@@ -626,8 +626,11 @@ void TFrameBYS_ALL::refreshActions() {
 
 void TFrameBYS_ALL::FrameInit() {
     const bool letters = m_dm.login.GL_JieShaoXin;
-    QStringList editable{QStringLiteral("QianYueDW"), QStringLiteral("DWQuYu"), QStringLiteral("DW_DZZ"),
-                         QStringLiteral("Memo")};
+    // Where graduates go is written only with the graduates' right.
+    QStringList editable;
+    if (m_dm.login.GL_BiYeSh)
+        editable << QStringLiteral("QianYueDW") << QStringLiteral("DWQuYu") << QStringLiteral("DW_DZZ")
+                 << QStringLiteral("Memo");
     if (letters) editable << QStringLiteral("XiaoNeiID");
     applyEditableFields(editable);
     printButton()->setVisible(letters);

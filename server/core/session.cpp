@@ -254,8 +254,8 @@ wire::Message Session::doLogin(const wire::Message& request) {
     // The password column is readable only by the server's own statements.
     db::QueryResult r = m_db->run(
         *m_translator.translate(
-            QStringLiteral(
-                "Select UserID,DZZ_ID,Usable,LoginName,LoginPSWD from DZZ_Users where LoginName=:AName"),
+            QStringLiteral("Select UserID,DZZ_ID,Usable,LoginName,LoginPSWD,GL_XueSheng,GL_ZhiGong,GL_BiYeSh,"
+                           "GL_JieShaoXin from DZZ_Users where LoginName=:AName"),
             {true, true}),
         {name});
     if (!r.ok) return errorReply(request, r.error);
@@ -286,7 +286,11 @@ wire::Message Session::doLogin(const wire::Message& request) {
         // Every change from now on is recorded under this login.
         if (!m_db->setAuditLogin({row[3].toString(), userId, row[1].toString()}, &error))
             return errorReply(request, error);
-        m_login = {true, userId, row[3].toString(), row[1].toString()};
+        m_login = {true,
+                   userId,
+                   row[3].toString(),
+                   row[1].toString(),
+                   {row[5].toBool(), row[6].toBool(), row[7].toBool(), row[8].toBool()}};
         if (m_cancelKeys && m_cancelKey.isEmpty())
             m_cancelKey = m_cancelKeys->add([this] { return cancelRunning(); });
         if (!m_cancelKey.isEmpty()) body.insert(QStringLiteral("cancelKey"), m_cancelKey);
@@ -545,7 +549,7 @@ QString Session::noteLostTransaction(const QString& error, bool stopped) {
 sql::TranslateOptions Session::limitedOptions(bool providerStatement) const {
     sql::TranslateOptions options;
     options.allowParameters = providerStatement;
-    options.limit = {m_login.dzzId, m_login.userId};
+    options.limit = {m_login.dzzId, m_login.userId, m_login.rights};
     return options;
 }
 

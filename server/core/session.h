@@ -24,6 +24,8 @@ struct LoginState {
     qint64 userId = -1;
     QString loginName;
     QString dzzId;
+    // Read at the login; an administrator's change counts from the next one.
+    sql::Rights rights = {false, false, false, false};
 };
 
 // Sends the frames that come before an answer's last one: the leading parts

@@ -23,6 +23,19 @@ bool namesOrganization(const TableDef& table, const QString& column) {
     return identifiers.contains(column, Qt::CaseInsensitive) && table.column(column);
 }
 
+// Tables of one population: its members, categories, branches and figures.
+bool studentTable(const TableDef& table) {
+    return table.name.startsWith(u"Stud_") || table.name == u"DZB_XS" || table.name == u"XSTJ_NianJi";
+}
+bool staffTable(const TableDef& table) {
+    return table.name.startsWith(u"Staff_") || table.name == u"DZB_ZG";
+}
+
+QString rightRefusal(const char* right, const char* what, const QString& object) {
+    return QStringLiteral("当前用户没有%1的权限（%2），不能使用%3")
+        .arg(QString::fromUtf8(what), QString::fromLatin1(right), object);
+}
+
 bool sameText(const QString& a, const QString& b) {
     return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
 }
@@ -75,6 +88,35 @@ QString OrgLimit::writeRefusal(const TableDef& table) {
 QString OrgLimit::readRefusal(const TableDef& table) {
     if (ruleOf(table) != Rule::Closed) return {};
     return QStringLiteral("表 %1 只能由服务器的管理员查看，不能读取或修改").arg(table.name);
+}
+
+QString OrgLimit::rightsRefusal(const TableDef& table, const SessionLimit& limit) {
+    const QString object = QStringLiteral("表 ") + table.name;
+    if (!limit.rights.students && studentTable(table))
+        return rightRefusal("GL_XueSheng", "管理学生党员", object);
+    if (!limit.rights.staff && staffTable(table)) return rightRefusal("GL_ZhiGong", "管理职工党员", object);
+    if (!limit.rights.letters && table.name == u"DZZ_Report")
+        return rightRefusal("GL_JieShaoXin", "打印介绍信", object);
+    return {};
+}
+
+QString OrgLimit::columnRightsRefusal(const TableDef& table, const QString& column,
+                                      const SessionLimit& limit) {
+    const bool graduates = table.name == u"Stud_BiYe";
+    const QString object = QStringLiteral("字段 %1.%2").arg(table.name, column);
+    // Where graduates go: the member record's receiving unit and its party
+    // organization, and the graduates' remark.
+    static const QStringList transfer = {QStringLiteral("QianYueDW"), QStringLiteral("DWQuYu"),
+                                         QStringLiteral("DW_DZZ")};
+    const bool memberRecord = ruleOf(table) == Rule::Member;
+    if (!limit.rights.graduates && ((memberRecord && transfer.contains(column, Qt::CaseInsensitive)) ||
+                                    (graduates && column.compare(u"Memo", Qt::CaseInsensitive) == 0)))
+        return rightRefusal("GL_BiYeSh", "修改毕业生转移信息", object);
+    // The numbers printed on the letters.
+    static const QStringList numbers = {QStringLiteral("XiaoNeiID"), QStringLiteral("GZW_ID")};
+    if (!limit.rights.letters && (memberRecord || graduates) && numbers.contains(column, Qt::CaseInsensitive))
+        return rightRefusal("GL_JieShaoXin", "打印介绍信", object);
+    return {};
 }
 
 QString OrgLimit::columnRefusal(const TableDef& table, const QString& column) {

@@ -10,11 +10,24 @@ namespace corvexa::sql {
 
 struct TableDef;
 
+// What a login may do besides its organization's rows (DZZ_Users' GL_ columns):
+// manage students, manage staff, write the graduates' transfer columns, use
+// the letters. All granted unless a login says otherwise (the server's tools).
+struct Rights {
+    bool students = true;  // GL_XueSheng
+    bool staff = true;     // GL_ZhiGong
+    bool graduates = true; // GL_BiYeSh
+    bool letters = true;   // GL_JieShaoXin
+
+    bool operator==(const Rights&) const = default;
+};
+
 // The login a statement is limited to; inactive (empty) for the server's own
 // statements and for tools that talk to the database directly.
 struct SessionLimit {
     QString dzzId;
     qint64 userId = -1;
+    Rights rights = {};
 
     bool active() const { return !dzzId.isEmpty(); }
     bool operator==(const SessionLimit&) const = default;
@@ -50,6 +63,15 @@ public:
     static QString writeRefusal(const TableDef& table);
     // Why the table cannot be read through a session; empty when it can.
     static QString readRefusal(const TableDef& table);
+
+    // Why the login's rights keep it from the table (read or written): a
+    // population it does not manage, the letters without their right; empty
+    // when they do not.
+    static QString rightsRefusal(const TableDef& table, const SessionLimit& limit);
+    // Why the login's rights keep it from writing the column: the graduates'
+    // transfer columns and the letter numbers; empty when they do not.
+    static QString columnRightsRefusal(const TableDef& table, const QString& column,
+                                       const SessionLimit& limit);
 
     // Why a session may not write the column at all (a user's rights, state,
     // organization and number are the administrator's); empty when it may.

@@ -837,6 +837,8 @@ private:
     void limitRead(TableRef& ref) {
         if (!limited()) return;
         if (QString refusal = OrgLimit::readRefusal(*ref.table); !refusal.isEmpty()) fail(refusal, ref.pos);
+        if (QString refusal = OrgLimit::rightsRefusal(*ref.table, m_options.limit); !refusal.isEmpty())
+            fail(refusal, ref.pos);
         const QString condition = OrgLimit::readCondition(*ref.table, m_options.limit);
         if (condition.isEmpty()) return;
         auto stmt = parseLimited(QStringLiteral("Select * from "), *ref.table, condition);
@@ -965,11 +967,16 @@ private:
     void limitWrite(Statement& stmt, const TableDef& table, int pos) {
         if (!limited()) return;
         if (QString refusal = OrgLimit::writeRefusal(table); !refusal.isEmpty()) fail(refusal, pos);
+        if (QString refusal = OrgLimit::rightsRefusal(table, m_options.limit); !refusal.isEmpty())
+            fail(refusal, pos);
         if (stmt.kind != StatementKind::Update) {
             if (QString refusal = OrgLimit::rowsRefusal(table); !refusal.isEmpty()) fail(refusal, pos);
         }
         for (const Assignment& a : stmt.assignments) {
             if (QString refusal = OrgLimit::columnRefusal(table, a.column); !refusal.isEmpty())
+                fail(refusal, a.pos);
+            if (QString refusal = OrgLimit::columnRightsRefusal(table, a.column, m_options.limit);
+                !refusal.isEmpty())
                 fail(refusal, a.pos);
         }
         if (stmt.kind == StatementKind::Insert) return;

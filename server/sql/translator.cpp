@@ -9,6 +9,16 @@
 
 namespace corvexa::sql {
 
+namespace {
+
+// The rights a translation was made for, one digit.
+QChar rightsKey(const Rights& r) {
+    return QChar(u'0' + (r.students ? 1 : 0) + (r.staff ? 2 : 0) + (r.graduates ? 4 : 0) +
+                 (r.letters ? 8 : 0));
+}
+
+} // namespace
+
 Translator::Translator(const Schema& schema, Backend backend) : m_schema(schema), m_backend(backend) {}
 
 Translation Translator::translateUncached(const QString& text, const TranslateOptions& options) const {
@@ -45,7 +55,8 @@ std::shared_ptr<const Translation> Translator::translate(const QString& text,
     const QString key =
         QChar(u'0' + (options.allowParameters ? 1 : 0) + (options.allowSecret ? 2 : 0) +
               (options.writeSerials ? 4 : 0)) +
-        (options.limit.active() ? options.limit.dzzId + u'/' + QString::number(options.limit.userId) + u'/'
+        (options.limit.active() ? options.limit.dzzId + u'/' + QString::number(options.limit.userId) + u'/' +
+                                      rightsKey(options.limit.rights)
                                 : QString()) +
         u'|' + text;
     {

@@ -33,9 +33,10 @@ class TestDataModule : public QObject, testing::ClientFixture {
     Q_OBJECT
     QString settingsPath() const { return settingsFile(QStringLiteral("velmor.ini")); }
 
-    std::unique_ptr<TDM> startedModule(RecordingShell* shell = nullptr) {
+    std::unique_ptr<TDM> startedModule(RecordingShell* shell = nullptr,
+                                       const QString& user = QStringLiteral(" Admin ")) {
         auto dm = std::make_unique<TDM>(std::make_unique<SettingsStore>(settingsPath()));
-        DirectLogin login(m_server.address(), QStringLiteral(" Admin "), QStringLiteral("demo"), 2026);
+        DirectLogin login(m_server.address(), user, QStringLiteral("demo"), 2026);
         RecordingShell own;
         if (!dm->startUp(login, shell ? *shell : own)) {
             qWarning() << "start-up failed:" << login.error();
@@ -54,6 +55,8 @@ private slots:
             "UserOnline,GL_JieShaoXin) VALUES (7,'admin','DEMO','01',1,0,1,1,0,0)",
             "Insert into DZZ_Users (UserID,LoginName,LoginPSWD,DZZ_ID,GL_XueSheng,GL_ZhiGong,Usable) VALUES "
             "(8,'other','demo','02',1,1,1)",
+            "Insert into DZZ_Users (UserID,LoginName,LoginPSWD,DZZ_ID,GL_XueSheng,GL_ZhiGong,Usable) VALUES "
+            "(9,'both','demo','01',1,1,1)",
             "Insert into DZB_XS (ZB_ID,DZZ_ID,ZB_Index,ZB_Name) VALUES ('S02-0005','02',1,'别家的支部')",
             "Insert into Stud_DYInfo (DY_ID,Name) VALUES ('X01-000123','张三')",
             "Insert into Stud_DYInfo (DY_ID,Name) VALUES ('X01-000045','李四')",
@@ -73,7 +76,8 @@ private slots:
     void init() { m_messages.clear(); }
 
     // The start-up runs its steps in order, sets every parameter it owns and
-    // opens only the organization, branch and figure sets.
+    // opens only the organization, branch and figure sets, of the populations
+    // the login manages (this one students only).
     void startUpSequence() {
         RecordingShell shell;
         auto dm = std::make_unique<TDM>(std::make_unique<SettingsStore>(settingsPath()));
@@ -88,8 +92,8 @@ private slots:
         QVERIFY2(dm->startUp(login, shell), qPrintable(login.error()));
         QCOMPARE(steps, QStringList({"DoLogin", "seedGenerators", "LoadTableIDs", "CheckVersion",
                                      "createMainWindow", "SetCurUser", "MarkOnline", "LoadSettings"}));
-        QCOMPARE(opened,
-                 QStringList({"CDS_DZZUser", "CDS_DZZ", "CDS_XS_DZB", "CDS_ZG_DZB", "CDS_XSTJ_NianJi"}));
+        QCOMPARE(opened, QStringList({"CDS_DZZUser", "CDS_DZZ", "CDS_XS_DZB", "CDS_XSTJ_NianJi"}));
+        QVERIFY(!dm->set(u"CDS_ZG_DZB").isOpen());
         const LoginValues& v = dm->login;
         QCOMPARE(v.UserID, 7);
         QCOMPARE(v.LoginName, QStringLiteral("Admin"));
@@ -163,7 +167,7 @@ private slots:
     // Branch generators count from every branch of the organization, member
     // generators only from identifiers with their prefix.
     void generatorsSeedFromTheDatabase() {
-        auto dm = startedModule();
+        auto dm = startedModule(nullptr, QStringLiteral("both"));
         QVERIFY(dm);
         QCOMPARE(dm->XSZBPrefix + dm->XSZBNo.NextNo(4), QStringLiteral("S01-0001"));
         QCOMPARE(dm->ZGZBPrefix + dm->ZGZBNo.NextNo(4), QStringLiteral("G01-0001"));
@@ -184,7 +188,7 @@ private slots:
         exec(QStringLiteral(
             "Insert into DZB_ZG (ZB_ID,DZZ_ID,ZB_Index,ZB_Name) VALUES ('G01-00x1','01',1,'乙')"));
         auto dm = std::make_unique<TDM>(std::make_unique<SettingsStore>(settingsPath()));
-        DirectLogin login(m_server.address(), QStringLiteral("admin"), QStringLiteral("demo"), 2026);
+        DirectLogin login(m_server.address(), QStringLiteral("both"), QStringLiteral("demo"), 2026);
         RecordingShell shell;
         try {
             dm->startUp(login, shell);

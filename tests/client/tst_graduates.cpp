@@ -222,13 +222,18 @@ private slots:
         QCOMPARE(frame->graduates().text(u"DY_ID"), QStringLiteral("X01-900003"));
     }
 
-    // Without the right to edit transfers only the receipt can be changed.
+    // Without the right to edit transfers only the receipt can be changed, in
+    // the branch's and in the organization's view (the server refuses the rest).
     void rightsWithoutTransferEditing() {
         m_dm->login.GL_BiYeSh = false;
         m_dm->login.GL_JieShaoXin = false;
+        TFrameBYS_ALL all(*m_dm, *m_letters);
+        all.FrameInit();
         auto frame = branchFrame();
-        for (const char* field : {"QianYueDW", "DW_DZZ", "Memo"})
-            QVERIFY(qobject_cast<QLineEdit*>(frame->editor(QLatin1String(field)))->isReadOnly());
+        for (TFrameBYS* view : {static_cast<TFrameBYS*>(&all), frame.get()}) {
+            for (const char* field : {"QianYueDW", "DW_DZZ", "Memo"})
+                QVERIFY(qobject_cast<QLineEdit*>(view->editor(QLatin1String(field)))->isReadOnly());
+        }
         QVERIFY(!frame->editor(QStringLiteral("DWQuYu"))->isEnabled());
         QVERIFY(!frame->printButton()->isVisibleTo(frame.get()));
         frame->selectRows({4});

@@ -25,6 +25,7 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChartView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -119,7 +120,7 @@ private slots:
             QStringLiteral("Insert into DZZ_List (DZZ_ID,DZZ_Name) VALUES ('09','%1')").arg(kOrgName),
             QStringLiteral(
                 "Insert into DZZ_Users (UserID,LoginName,LoginPSWD,DZZ_ID,GL_XueSheng,GL_ZhiGong,Usable,"
-                "GL_JieShaoXin) VALUES (909,'org09','demo','09',1,1,1,1)"),
+                "GL_JieShaoXin,GL_BiYeSh) VALUES (909,'org09','demo','09',1,1,1,1,1)"),
         };
         const char* names[] = {"一支部", "二支部", "三支部"};
         for (bool staff : {false, true})
@@ -665,6 +666,26 @@ private slots:
         f->branchesPage()->actExport->trigger();
         QCOMPARE(lastWorkbook().cellText(4, 1), QStringLiteral("学生二支部"));
         QCOMPARE(lastWorkbook().cellText(5, 1), QString());
+    }
+
+    // Without the graduates' right where a member went is shown, not edited;
+    // the receipt stays editable.
+    void transferColumnsNeedTheRight_data() { population_data(); }
+    void transferColumnsNeedTheRight() {
+        QFETCH(bool, staff);
+        addMember(staff, 1, QStringLiteral("QianYueDW"), QStringLiteral("'某公司'"));
+        addRow(staff, "JianSao", 1, 1, QStringLiteral("JianSaoRQ,JianSaoLX"),
+               QStringLiteral("'2026-02-01','转出'"));
+        for (bool granted : {true, false}) {
+            m_dm->login.GL_BiYeSh = granted;
+            auto f = frame(staff);
+            m_dm->login.GL_BiYeSh = true;
+            OrgTransferPanel* panel = f->transferPanel();
+            for (const char* field : {"QianYueDW", "DW_DZZ"})
+                QCOMPARE(panel->findChild<QLineEdit*>(QLatin1String(field))->isReadOnly(), !granted);
+            QCOMPARE(panel->findChild<QComboBox*>(QStringLiteral("DWQuYu"))->isEnabled(), granted);
+            QVERIFY(panel->findChild<QCheckBox*>(QStringLiteral("HuiZhi"))->isEnabled());
+        }
     }
 
     // The transfer data is stored through the member's record: a typed quote

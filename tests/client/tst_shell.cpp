@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTreeWidget>
@@ -165,6 +166,67 @@ private slots:
         QCOMPARE(window.TreeViewStaff()->topLevelItemCount(), staff ? 1 : 0);
         if (students) QVERIFY(window.TreeViewStud()->topLevelItem(0)->childCount() > 0);
         QCOMPARE(window.StatusUser()->text(), QStringLiteral("登录用户：") + user);
+    }
+
+    // A login with one population's right starts and opens every screen it is
+    // offered without a message: every node of its trees with every page of
+    // the frame it shows, and every visible query, statistics, mobile-member
+    // and tool entry. The server refuses the other population's tables.
+    void everyOfferedScreenOpens_data() {
+        QTest::addColumn<QString>("user");
+        QTest::newRow("students only") << "xuesheng";
+        QTest::newRow("staff only") << "zhigong";
+    }
+    void everyOfferedScreenOpens() {
+        QFETCH(QString, user);
+        m_messages.clear();
+        auto dm = startedModule(user);
+        QVERIFY(dm);
+        TFormMain window(*dm);
+        window.resize(1280, 800);
+        window.show();
+        QStringList opened;
+        const auto openPages = [&] {
+            TFrameBasic* frame = window.currentFrame();
+            QVERIFY(frame);
+            opened << frame->title();
+            auto* nav = frame->findChild<QListWidget*>(QStringLiteral("NavBar"));
+            for (int i = 0; nav && i < nav->count(); ++i) {
+                if (nav->item(i)->text().contains(QStringLiteral("关闭"))) continue;
+                emit nav->itemClicked(nav->item(i));
+                opened << frame->title();
+            }
+        };
+        for (QTreeWidget* tree : {window.TreeViewStud(), window.TreeViewStaff(), window.TreeViewBYS()}) {
+            for (int r = 0; r < tree->topLevelItemCount(); ++r) {
+                QTreeWidgetItem* root = tree->topLevelItem(r);
+                tree->setCurrentItem(root);
+                openPages();
+                for (int c = 0; c < root->childCount(); ++c) {
+                    tree->setCurrentItem(root->child(c));
+                    openPages();
+                }
+            }
+        }
+        QStringList entries;
+        for (const char* prefix : {"actSQL_", "actTJ_", "actQT_LD"}) {
+            for (QAction* a : window.findChildren<QAction*>()) {
+                if (a->objectName().startsWith(QLatin1String(prefix))) entries << a->objectName();
+            }
+        }
+        entries << "actTool_FindDY"
+                << "actTool_FindZYS"
+                << "actTool_CheckXS"
+                << "actTool_CheckZG";
+        for (const QString& name : entries) {
+            QAction* a = window.action(qPrintable(name));
+            if (!a->isVisible() || !a->isEnabled()) continue;
+            a->trigger();
+            opened << name;
+        }
+        QVERIFY(opened.size() > 20);
+        for (const auto& shown : m_messages.shown())
+            QFAIL(qPrintable(shown.text));
     }
 
     // Twice hides the side panel, a third time shows it with the same group.
