@@ -10,11 +10,13 @@
 #include "wirechanges.h"
 
 #include <QCborArray>
+#include <QFile>
 #include <QProcess>
 #include <QTcpSocket>
 #include <QtTest>
 #include <future>
 #include <memory>
+#include <unistd.h>
 
 using namespace corvexa;
 using test::change;
@@ -319,6 +321,73 @@ private slots:
         header[1] = 0x10; // a frame of 1 MiB announced
         flood.write(header + QByteArray(200 * 1024, 'x'));
         QVERIFY(flood.state() == QAbstractSocket::UnconnectedState || flood.waitForDisconnected(3000));
+    }
+
+    // Two sessions asking a cross join and reading nothing: the server holds
+    // their answers within its memory budget, and steps the statements no
+    // further (its processor time stands still) while nobody reads; a third
+    // session is served meanwhile.
+    void clientsThatDoNotReadStayInTheBudget() {
+        auto d = m_scratch.open();
+        QVERIFY(d);
+        sql::Translator tr(sql::Schema::standard(), test::backend());
+        const QString many = QStringLiteral("ZB_ID like 'S05-1%'");
+        QVERIFY(d->run(*tr.translate(QStringLiteral("Delete from DZB_XS where ") + many)).ok);
+        for (int b = 0; b < 200; ++b) {
+            const auto r = d->run(*tr.translate(
+                QStringLiteral("Insert into DZB_XS (ZB_ID,DZZ_ID,ZB_Index,ZB_Name) VALUES ('S05-%1','05',%1,"
+                               "'交叉连接用的支部名称')")
+                    .arg(1000 + b)));
+            QVERIFY2(r.ok, qPrintable(r.error));
+        }
+        Server server;
+        QVERIFY(server.start(m_scratch.url(), {QStringLiteral("--memory-budget"), QStringLiteral("4")}));
+        const qint64 pid = server.process.processId();
+        Client readers[2];
+        for (Client& c : readers)
+            QVERIFY(c.logIn(server.port, QStringLiteral("admin"), QStringLiteral("secret")));
+        const qint64 before = residentKiB(pid);
+        // 8 million rows of some 60 bytes each, asked and never read.
+        QCborMap body;
+        body.insert(QStringLiteral("provider"), QStringLiteral("DSP_Temp"));
+        body.insert(QStringLiteral("command"),
+                    QStringLiteral("Select A.ZB_ID, B.ZB_Name, C.ZB_Name from DZB_XS A, DZB_XS B, DZB_XS C"));
+        for (Client& c : readers) {
+            c.socket().write(wire::encodeFrame({QStringLiteral("open"), 1000, body}));
+            QVERIFY(c.socket().waitForBytesWritten(2000));
+        }
+        QTest::qWait(3000);
+        const double cpu = processorSeconds(pid);
+        Client third;
+        QVERIFY(third.logIn(server.port, QStringLiteral("admin"), QStringLiteral("secret")));
+        QCOMPARE(third.column(QStringLiteral("Select Count(*) from DZB_XS")), QStringList({"201"}));
+        QTest::qWait(2000);
+        const qint64 grown = residentKiB(pid) - before;
+        // The budget (4 MiB) and what the engine and the sockets keep besides.
+        QVERIFY2(grown < 48 * 1024, qPrintable(QStringLiteral("grew by %1 KiB").arg(grown)));
+        const double stepped = processorSeconds(pid) - cpu;
+        QVERIFY2(stepped < 0.3, qPrintable(QStringLiteral("%1 s of processor time").arg(stepped)));
+        QVERIFY(d->run(*tr.translate(QStringLiteral("Delete from DZB_XS where ") + many)).ok);
+    }
+
+private:
+    // From /proc: the process's resident memory, and its processor time.
+    static qint64 residentKiB(qint64 pid) {
+        QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+        if (!f.open(QIODevice::ReadOnly)) return -1;
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        }
+        return -1;
+    }
+    static double processorSeconds(qint64 pid) {
+        QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!f.open(QIODevice::ReadOnly)) return -1;
+        const QByteArray stat = f.readAll();
+        // Fields after the command's closing parenthesis; utime and stime are the 12th and 13th.
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        return double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) /
+               double(sysconf(_SC_CLK_TCK));
     }
 };
 

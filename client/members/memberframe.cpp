@@ -312,10 +312,12 @@ void TFrameDY::buildPanels() {
         for (RecordSet* set : {sets.info, sets.journal})
             if (set) connect(set, &RecordSet::stateChanged, this, &TFrameDY::updateActions);
     }
-    // Graduates' data is typed only with the graduate right.
-    m_panels[Current]->setFieldsReadOnly(
-        {QStringLiteral("QianYueDW"), QStringLiteral("DWQuYu"), QStringLiteral("DW_DZZ")},
-        !m_dm.login.GL_BiYeSh);
+    // Graduates' data is typed only with the graduate right (the server
+    // refuses it otherwise), on the current and the decreased page.
+    for (MemberCategory c : {Current, Decreased})
+        m_panels[c]->setFieldsReadOnly(
+            {QStringLiteral("QianYueDW"), QStringLiteral("DWQuYu"), QStringLiteral("DW_DZZ")},
+            !m_dm.login.GL_BiYeSh);
     setPanelHeight(Current, m_population.panelOpen);
     setPanelHeight(PreReview, m_population.panelTall);
     setPanelHeight(Added, 260);

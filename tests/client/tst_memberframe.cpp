@@ -307,17 +307,20 @@ private slots:
         QCOMPARE(name->text(), list->text(2, 1));
     }
 
-    // Graduates' data is typed only with the graduate right.
+    // Graduates' data is typed only with the graduate right, on the current
+    // and the decreased page.
     void graduateFieldsNeedTheRight() {
         for (const char* user : {"admin", "xuesheng"}) {
             auto dm = startedModule(QString::fromLatin1(user), QStringLiteral("demo"),
                                     QStringLiteral("%1.ini").arg(QLatin1String(user)));
             QVERIFY(dm);
             auto f = frameOn(false, 0, dm.get());
-            auto* unit =
-                qobject_cast<QLineEdit*>(f->frame->currentPanel()->editor(QStringLiteral("QianYueDW")));
-            QVERIFY(unit);
-            QCOMPARE(unit->isReadOnly(), qstrcmp(user, "xuesheng") == 0);
+            for (int page : {int(Current), int(Decreased)}) {
+                auto* unit =
+                    qobject_cast<QLineEdit*>(f->frame->panel(page)->editor(QStringLiteral("QianYueDW")));
+                QVERIFY(unit);
+                QCOMPARE(unit->isReadOnly(), qstrcmp(user, "xuesheng") == 0);
+            }
         }
     }
 

@@ -227,6 +227,12 @@ private slots:
         QVERIFY(opened.size() > 20);
         for (const auto& shown : m_messages.shown())
             QFAIL(qPrintable(shown.text));
+        const QString shots = qEnvironmentVariable("CORVEXA_SCREENSHOTS");
+        if (!shots.isEmpty()) {
+            window.action("actView_LiuDong")->trigger();
+            QTest::qWait(50);
+            window.grab().save(shots + QStringLiteral("/mainwindow-%1.png").arg(user));
+        }
     }
 
     // Twice hides the side panel, a third time shows it with the same group.
