@@ -8,7 +8,7 @@
 # every package the build used.
 set -euo pipefail
 packages=(
-    build-essential cmake ninja-build pkg-config clang
+    build-essential cmake ninja-build pkg-config clang ccache
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-charts-dev libqt6opengl6-dev
     qt6-translations-l10n
     libsqlite3-dev sqlite3
@@ -16,6 +16,8 @@ packages=(
     fonts-noto-cjk
     libxlsxwriter-dev liborcus-dev libfreexl-dev zlib1g-dev poppler-utils
     openssl
+    file dpkg-dev lintian systemd adduser qt6-qpa-plugins
+    haproxy
 )
 # The real program under a virtual X server with a window manager.
 screenshot_packages=(xvfb xdotool imagemagick openbox x11-utils)

@@ -11,6 +11,7 @@
 #include "wirechanges.h"
 
 #include <QCborArray>
+#include <QDir>
 #include <QProcess>
 
 #include <QTcpServer>
@@ -61,6 +62,7 @@ QStringList column(const wire::Message& rows, const QString& name) {
 } // namespace
 
 using test::startServer;
+using test::startServerWith;
 
 class TestServer : public QObject {
     Q_OBJECT
@@ -721,6 +723,103 @@ private slots:
                  QStringLiteral("error"));
         server.terminate();
         server.waitForFinished();
+    }
+
+    // Options come from the file --config names and the command line wins
+    // (port 9 is not used); a file that is not all options stops the server
+    // before it serves.
+    void configFile_data() {
+        QTest::addColumn<QString>("lines"); // %1: the database; null: no file
+        QTest::addColumn<QString>("error"); // empty: the server serves
+        QTest::newRow("options")
+            << "# 服务器\n\n  db = %1\nport=9\nstatement-timeout = 0.25\nrequire-tls = no\n"
+            << "";
+        QTest::newRow("unknown name") << "db = %1\nprot = 5\n"
+                                      << ".conf:2: unknown option prot";
+        QTest::newRow("no value") << "db = %1\nworkers\n"
+                                  << ".conf:2: not \"name = value\"";
+        QTest::newRow("bad switch") << "require-tls = maybe\n"
+                                    << ".conf:1: require-tls takes true or false";
+        QTest::newRow("no file") << QString() << "configuration file";
+    }
+    void configFile() {
+        QFETCH(QString, lines);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("corvexa-server.conf"));
+        if (!lines.isNull()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write((lines.contains(u"%1") ? lines.arg(m_scratch.url()) : lines).toUtf8());
+        }
+        QProcess server;
+        quint16 port = 0;
+        const QStringList arguments{QStringLiteral("--config"), path};
+        if (!error.isEmpty()) {
+            server.start(QCoreApplication::applicationDirPath() + QStringLiteral("/corvexa-server"),
+                         arguments + QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1"),
+                                                 QStringLiteral("--port"), QStringLiteral("0")});
+            QVERIFY(server.waitForFinished(10000));
+            QCOMPARE(server.exitCode(), 2);
+            const QString said = QString::fromUtf8(server.readAllStandardError());
+            QVERIFY2(said.contains(error), qPrintable(said));
+            return;
+        }
+        QVERIFY(startServerWith(server, port, arguments));
+        Client c;
+        QVERIFY(c.connectTo(port));
+        QCborMap hello;
+        hello.insert(QStringLiteral("version"), wire::kProtocolVersion);
+        QCOMPARE(c.request(QStringLiteral("hello"), hello)
+                     .body.value(QStringLiteral("statementTimeoutMs"))
+                     .toInteger(),
+                 250);
+        QCOMPARE(c.login(QStringLiteral("admin"), QStringLiteral("secret")), QStringLiteral("ok"));
+        server.terminate();
+        server.waitForFinished();
+    }
+
+    // A backup into a folder leaves exactly the newest N copies, each a whole
+    // database, and no other file of the folder is touched.
+    void backupKeepsNewest_data() {
+        QTest::addColumn<int>("keep");
+        QTest::newRow("one") << 1;
+        QTest::newRow("three") << 3;
+    }
+    void backupKeepsNewest() {
+        QFETCH(int, keep);
+        QTemporaryDir dir;
+        const QStringList others{QStringLiteral("notes.txt"), QStringLiteral("corvexa-before.sqlite")};
+        for (const QString& name : others) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        auto backup = [&](const QString& to) {
+            QProcess p;
+            p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/corvexa-server"),
+                    {QStringLiteral("backup"), QStringLiteral("--db"), m_scratch.url(),
+                     QStringLiteral("--to"), to, QStringLiteral("--keep"), QString::number(keep)});
+            return p.waitForFinished(60000) ? p.exitCode() : -1;
+        };
+        const QStringList copyName{QStringLiteral("corvexa-*Z.sqlite")};
+        QStringList made;
+        for (int run = 1; run <= keep + 2; ++run) {
+            QCOMPARE(backup(dir.path()), 0);
+            const QStringList copies = QDir(dir.path()).entryList(copyName, QDir::Files, QDir::Name);
+            QCOMPARE(copies.size(), qMin(run, keep));
+            made << copies.last();
+            QCOMPARE(copies, made.mid(qMax(0, made.size() - keep)));
+        }
+        for (const QString& name : others)
+            QVERIFY2(QFile::exists(dir.filePath(name)), qPrintable(name));
+        auto copy = db::openDatabase(QStringLiteral("sqlite:") + dir.filePath(made.last()));
+        QVERIFY(copy);
+        sql::Translator tr(sql::Schema::standard(), sql::Backend::SQLite);
+        const auto users = copy->run(*tr.translate(QStringLiteral("Select Count(*) from DZZ_Users")));
+        QVERIFY2(users.ok && users.rows.size() == 1, qPrintable(users.error));
+        QCOMPARE(users.rows[0][0].toInt(), 3);
+        // Only a folder has copies to keep.
+        QCOMPARE(backup(dir.filePath(QStringLiteral("one.sqlite"))), 2);
     }
 };
 

@@ -29,6 +29,31 @@ bool loggedIn(wire::BlockingClient& c, quint16 port) {
            c.login(QStringLiteral("admin"), QStringLiteral("demo")) == u"ok";
 }
 
+// Logs in as the program does and returns the cancel key the server gave.
+QByteArray loginForKey(wire::BlockingClient& c, quint16 port) {
+    if (!c.connectTo(QStringLiteral("127.0.0.1"), port) || !c.hello()) return {};
+    QCborMap body;
+    body.insert(QStringLiteral("user"), QStringLiteral("admin"));
+    body.insert(QStringLiteral("password"), QStringLiteral("demo"));
+    const wire::Message answer = c.request(QStringLiteral("login"), body);
+    if (answer.body.value(QStringLiteral("result")).toString() != u"ok") return {};
+    return answer.body.value(QStringLiteral("cancelKey")).toByteArray();
+}
+
+// A cancel for key sent to the server at port, as the program sends it.
+bool cancelThrough(quint16 port, const QByteArray& key, QString* error) {
+    wire::BlockingClient side(5000);
+    if (!side.connectTo(QStringLiteral("127.0.0.1"), port) || !side.hello()) {
+        *error = side.errorString();
+        return false;
+    }
+    QCborMap body;
+    body.insert(QStringLiteral("key"), key);
+    const wire::Message answer = side.request(QStringLiteral("cancel"), body);
+    *error = answer.kind == u"done" ? QString() : text(answer);
+    return answer.body.value(QStringLiteral("cancelled")).toBool();
+}
+
 wire::Message run(wire::BlockingClient& c, const QString& statement) {
     return c.open(QStringLiteral("DSP_Temp"), {}, statement);
 }
@@ -138,23 +163,33 @@ private slots:
 
     // With no limit that ends it, the client stops its statement from a
     // second connection with the key it was given at login; the statement's
-    // own connection gets the server's message and goes on.
+    // own connection gets the server's message and goes on. Servers sharing
+    // a PostgreSQL database pass the cancel to the one that gave the key.
+    void clientCancelsItsStatement_data() {
+        QTest::addColumn<bool>("otherServer");
+        QTest::newRow("through its own server") << false;
+        QTest::newRow("through another server of the database") << true;
+    }
     void clientCancelsItsStatement() {
-        QProcess server;
-        quint16 port = 0;
+        QFETCH(bool, otherServer);
+        if (otherServer && !test::onPostgres()) QSKIP("servers share one database on PostgreSQL only");
+        QProcess server, other;
+        quint16 port = 0, otherPort = 0;
         // The limit ends the statement only if the cancel does not.
-        QVERIFY(test::startServer(server, m_scratch.url(), port,
-                                  {QStringLiteral("--statement-timeout"), QStringLiteral("60")}));
+        const QStringList options{QStringLiteral("--statement-timeout"), QStringLiteral("60")};
+        QVERIFY(test::startServer(server, m_scratch.url(), port, options));
+        if (otherServer) QVERIFY(test::startServer(other, m_scratch.url(), otherPort, options));
+        const quint16 cancelPort = otherServer ? otherPort : port;
         QSemaphore ready, finished;
         const wire::BlockingClient* waiting = nullptr;
-        bool ok = false;
+        QByteArray key;
         wire::Message stopped, next;
         std::unique_ptr<QThread> worker(QThread::create([&] {
             wire::BlockingClient c(5000);
-            ok = loggedIn(c, port);
+            key = loginForKey(c, port);
             waiting = &c;
             ready.release();
-            if (ok) {
+            if (!key.isEmpty()) {
                 stopped = run(c, kSlow);
                 next = run(c, kQuick);
             }
@@ -162,13 +197,15 @@ private slots:
         }));
         worker->start();
         ready.acquire();
-        QVERIFY(ok);
+        QVERIFY(!key.isEmpty());
         // Asked before the statement reaches the server, nothing is stopped:
         // ask again until it was running.
         bool cancelled = false;
         QString error;
         for (int attempt = 0; attempt < 400 && !cancelled; ++attempt) {
-            cancelled = waiting->cancelRunningStatement(&error);
+            // The program's own way to its server, or a plain cancel to the other.
+            cancelled = otherServer ? cancelThrough(cancelPort, key, &error)
+                                    : waiting->cancelRunningStatement(&error);
             if (!cancelled) QTest::qWait(25);
         }
         finished.release();
@@ -179,16 +216,15 @@ private slots:
         QVERIFY2(next.kind == u"rows", qPrintable(text(next)));
 
         // A key nobody was given stops nothing; nor does a client not logged in.
+        QVERIFY(!cancelThrough(cancelPort, QByteArray(16, 'x'), &error));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
         wire::BlockingClient stranger(5000);
-        QVERIFY(stranger.connectTo(QStringLiteral("127.0.0.1"), port) && stranger.hello());
-        QCborMap body;
-        body.insert(QStringLiteral("key"), QByteArray(16, 'x'));
-        const wire::Message answer = stranger.request(QStringLiteral("cancel"), body);
-        QCOMPARE(answer.kind, QStringLiteral("done"));
-        QCOMPARE(answer.body.value(QStringLiteral("cancelled")).toBool(), false);
+        QVERIFY(stranger.connectTo(QStringLiteral("127.0.0.1"), cancelPort) && stranger.hello());
         QVERIFY(!stranger.cancelRunningStatement());
-        server.terminate();
-        server.waitForFinished();
+        for (QProcess* p : {&server, &other}) {
+            p->terminate();
+            p->waitForFinished();
+        }
     }
 };
 

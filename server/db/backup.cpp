@@ -4,9 +4,12 @@
 #include "migrate.h"
 #include "sql/schema.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QThread>
 
 namespace corvexa::db {
 
@@ -47,6 +50,28 @@ bool backupDatabase(const QString& url, const QString& file, QString* error) {
         done = fail(error, QStringLiteral("备份文件不能写入：%1").arg(target));
     if (!done) QFile::remove(part);
     return done;
+}
+
+bool backupIntoFolder(const QString& url, const QString& folder, int keep, QString* written, QString* error) {
+    QDir dir(folder);
+    if (!dir.exists()) return fail(error, QStringLiteral("备份文件夹不存在：%1").arg(folder));
+    QString file;
+    // Two copies within one millisecond would share a name: the second waits.
+    do {
+        if (!file.isEmpty()) QThread::msleep(1);
+        file = dir.absoluteFilePath(QDateTime::currentDateTimeUtc().toString(
+            QStringLiteral("'corvexa-'yyyyMMdd-HHmmss.zzz'Z.sqlite'")));
+    } while (QFileInfo::exists(file));
+    if (!backupDatabase(url, file, error)) return false;
+    if (written) *written = file;
+    if (keep <= 0) return true;
+    static const QRegularExpression copyName(QStringLiteral(R"(^corvexa-\d{8}-\d{6}\.\d{3}Z\.sqlite$)"));
+    QStringList copies = dir.entryList(QDir::Files, QDir::Name | QDir::Reversed).filter(copyName);
+    for (const QString& old : copies.mid(keep)) {
+        if (!dir.remove(old))
+            return fail(error, QStringLiteral("旧的备份文件不能删除：%1").arg(dir.absoluteFilePath(old)));
+    }
+    return true;
 }
 
 } // namespace corvexa::db

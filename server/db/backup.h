@@ -11,4 +11,11 @@ namespace corvexa::db {
 // not exist; it appears only when complete.
 bool backupDatabase(const QString& url, const QString& file, QString* error);
 
+// A backup into a folder, named by the time of day in UTC so that names sort
+// as the copies were made (corvexa-20261213-054300.123Z.sqlite); then only
+// the newest keep such copies stay (0: all). Older copies are deleted only
+// after the new one is complete, and no other file in the folder is touched.
+// The new file's path is returned in written.
+bool backupIntoFolder(const QString& url, const QString& folder, int keep, QString* written, QString* error);
+
 } // namespace corvexa::db

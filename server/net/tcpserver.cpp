@@ -270,6 +270,10 @@ TcpServer::TcpServer(const ServerConfig& config, sql::Translator& translator, QO
       m_pool(config.workers > 0 ? config.workers : defaultWorkers(config.databaseUrl)) {
     m_network.setObjectName(QStringLiteral("network"));
     m_network.start();
+    // Several servers may share the database, each behind one balancer.
+    if (QString error;
+        db::isPostgresUrl(config.databaseUrl) && !m_cancelKeys.shareThrough(config.databaseUrl, &error))
+        qWarning("cancels reach this server's own sessions only: %s", qPrintable(error));
 }
 
 // SQLite works in this process: a worker per core keeps the cores busy.

@@ -1,11 +1,12 @@
 // corvexa-server: the application server of the records system.
-//   corvexa-server [--db URL] [--listen ADDRESS] [--port 211] [--statement-timeout 30] [--workers N]
-//                  [--tls-cert FILE --tls-key FILE [--require-tls]]
+//   corvexa-server [--config FILE] [--db URL] [--listen ADDRESS] [--port 211] [--statement-timeout 30]
+//                  [--workers N] [--tls-cert FILE --tls-key FILE [--require-tls]]
 //   corvexa-server init --db URL [--demo] [--demo-scale N]
 //   corvexa-server migrate --from URL --to URL
-//   corvexa-server backup --db URL --to FILE
+//   corvexa-server backup --db URL --to FILE|FOLDER [--keep N]
 //   corvexa-server audit --db URL [--since DATE] [--org ID] [--table T]
 // URL is sqlite:PATH or postgresql://user@host:port/database.
+#include "configfile.h"
 #include "db/audit.h"
 #include "db/backup.h"
 #include "db/migrate.h"
@@ -16,6 +17,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFileInfo>
 #include <cerrno>
 #include <cstring>
 #include <sys/resource.h>
@@ -112,6 +114,31 @@ int migrate(const QString& fromUrl, const QString& toUrl) {
     qInfo("%lld rows copied from %s to %s", total, qPrintable(fromUrl), qPrintable(toUrl));
     return 0;
 }
+
+// Into a file, or into a folder where only the newest copies are kept.
+int backup(const QString& url, const QString& to, const QString& keepText) {
+    bool keepOk = false;
+    const int keep = keepText.toInt(&keepOk);
+    if (to.isEmpty() || !keepOk || keep < 0) {
+        qCritical("backup needs --to FILE or --to FOLDER [--keep N]");
+        return 2;
+    }
+    const bool intoFolder = QFileInfo(to).isDir();
+    if (keep > 0 && !intoFolder) {
+        qCritical("--keep needs --to FOLDER, an existing folder");
+        return 2;
+    }
+    QString error, written = to;
+    const bool ok = intoFolder ? db::backupIntoFolder(url, to, keep, &written, &error)
+                               : db::backupDatabase(url, to, &error);
+    if (!ok) {
+        qCritical("backup failed: %s", qPrintable(error));
+        return 1;
+    }
+    qInfo("%s copied into %s", qPrintable(url), qPrintable(written));
+    return 0;
+}
+
 // Each session holds its socket and its database files (SQLite: the file,
 // its write-ahead log and shared memory), so 400 sessions need more than the
 // usual soft limit of 1024 descriptors: take what the system allows.
@@ -185,11 +212,34 @@ int main(int argc, char** argv) {
                                  QStringLiteral("id"));
     QCommandLineOption tableOption(QStringLiteral("table"), QStringLiteral("audit: one table's changes."),
                                    QStringLiteral("name"));
-    parser.addOptions({sinceOption, orgOption, tableOption});
-    parser.addOptions({dbOption, fromOption, toOption, portOption, listenOption, demoOption, scaleOption,
-                       failuresOption, timeoutOption, workersOption, certOption, keyOption,
-                       requireTlsOption});
-    parser.process(app);
+    QCommandLineOption keepOption(QStringLiteral("keep"),
+                                  QStringLiteral("backup into a folder: keep the newest N copies (0: all)."),
+                                  QStringLiteral("N"), QStringLiteral("0"));
+    QCommandLineOption configOption(
+        QStringLiteral("config"),
+        QStringLiteral("Read options from FILE, one \"name = value\" a line; the command line wins."),
+        QStringLiteral("file"));
+    const QList<QCommandLineOption> options = {
+        dbOption,         fromOption,     toOption,      portOption,    listenOption, demoOption,
+        scaleOption,      failuresOption, timeoutOption, workersOption, certOption,   keyOption,
+        requireTlsOption, sinceOption,    orgOption,     tableOption,   keepOption};
+    parser.addOptions(options);
+    parser.addOption(configOption);
+    QStringList arguments = app.arguments();
+    if (const QString config = server::configPath(arguments); !config.isEmpty()) {
+        server::ConfigOptions known;
+        for (const QCommandLineOption& option : options)
+            (option.valueName().isEmpty() ? known.switches : known.valued) << option.names();
+        QString error;
+        const auto fromFile = server::configArguments(config, known, &error);
+        if (!fromFile) {
+            qCritical("configuration file %s", qPrintable(error));
+            return 2;
+        }
+        for (qsizetype i = 0; i < fromFile->size(); ++i)
+            arguments.insert(1 + i, fromFile->at(i));
+    }
+    parser.process(arguments);
 
     const QString command = parser.positionalArguments().value(0);
     if (command == u"migrate") {
@@ -200,19 +250,7 @@ int main(int argc, char** argv) {
         return migrate(parser.value(fromOption), parser.value(toOption));
     }
     const QString url = parser.value(dbOption);
-    if (command == u"backup") {
-        if (!parser.isSet(toOption)) {
-            qCritical("backup needs --to FILE");
-            return 2;
-        }
-        QString error;
-        if (!db::backupDatabase(url, parser.value(toOption), &error)) {
-            qCritical("backup failed, no file was written: %s", qPrintable(error));
-            return 1;
-        }
-        qInfo("%s copied into %s", qPrintable(url), qPrintable(parser.value(toOption)));
-        return 0;
-    }
+    if (command == u"backup") return backup(url, parser.value(toOption), parser.value(keepOption));
     if (command == u"audit") {
         db::AuditFilter filter;
         if (parser.isSet(sinceOption)) {

@@ -2,10 +2,10 @@
 // new branches and their numbers, the delete rules and their questions, and
 // moving a branch with the renumbering that survives a restart. The staff
 // tree runs the same cases through its own data.
+#include "clientfixture.h"
 #include "data/datamodule.h"
 #include "data/errors.h"
 #include "data/services.h"
-#include "loggedinmodule.h"
 #include "org/branchtree.h"
 #include "org/dlgdzb.h"
 
@@ -21,17 +21,10 @@ const BranchPopulation& population(bool staff) {
 }
 } // namespace
 
-class TestBranches : public QObject {
+class TestBranches : public QObject, testing::ClientFixture {
     Q_OBJECT
-    testing::ServerFixture m_server;
-    FixedClock m_clock{QDate(2026, 7, 10)};
-    ScriptedMessageService m_messages;
-    QTemporaryDir m_dir;
 
-    std::unique_ptr<TDM> startedModule() {
-        return testing::startedModule(m_server, m_dir.filePath(QStringLiteral("s.ini")),
-                                      QStringLiteral("jingguan"));
-    }
+    std::unique_ptr<TDM> startedModule() { return ClientFixture::startedModule(QStringLiteral("jingguan")); }
     static QStringList branchNames(QTreeWidget& tree) {
         QStringList out;
         QTreeWidgetItem* root = tree.topLevelItem(0);
@@ -61,12 +54,7 @@ class TestBranches : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        installClock(&m_clock);
-        installMessageService(&m_messages);
-        QString error;
-        QVERIFY2(m_server.start({}, &error, 0), qPrintable(error));
-    }
+    void initTestCase() { QVERIFY2(startServer({}, kDemo), qPrintable(m_error)); }
     void init() { m_messages.clear(); }
 
     void population_data() {

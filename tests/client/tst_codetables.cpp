@@ -1,11 +1,11 @@
 // The code-table window and the code-value picker against a real server.
+#include "clientfixture.h"
 #include "data/datamodule.h"
 #include "data/dateedit.h"
 #include "data/recordsetmodel.h"
 #include "data/services.h"
 #include "frames/dlgcodevalue.h"
 #include "frames/formcode.h"
-#include "loggedinmodule.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -18,24 +18,11 @@
 using namespace corvexa;
 using namespace corvexa::client;
 
-class TestCodeTables : public QObject {
+class TestCodeTables : public QObject, testing::ClientFixture {
     Q_OBJECT
-    testing::ServerFixture m_server;
-    FixedClock m_clock{QDate(2026, 7, 10)};
-    ScriptedMessageService m_messages;
-    QTemporaryDir m_dir;
-    std::unique_ptr<TDM> m_dm;
 
 private slots:
-    void initTestCase() {
-        installClock(&m_clock);
-        installMessageService(&m_messages);
-        QString error;
-        QVERIFY2(m_server.start({}, &error, 0), qPrintable(error));
-        m_dm = testing::startedModule(m_server, m_dir.filePath(QStringLiteral("s.ini")),
-                                      QStringLiteral("jingguan"));
-        QVERIFY(m_dm);
-    }
+    void initTestCase() { QVERIFY2(start(QStringLiteral("jingguan"), {}, kDemo), qPrintable(m_error)); }
 
     // A new speciality is stored with the organization; cancelling brings back
     // two rows deleted without saving.

@@ -4,9 +4,9 @@
 // the lines of the checks that find them. Also stopping a run, a statement
 // that fails in the middle of a run, and the main window's kept windows.
 #include "app/formmain.h"
+#include "clientfixture.h"
 #include "data/services.h"
 #include "import/dlgdatacheck.h"
-#include "loggedinmodule.h"
 
 #include <QAction>
 #include <QPlainTextEdit>
@@ -90,12 +90,8 @@ QStringList withFindings(QStringList report, const Findings& findings) {
 }
 } // namespace
 
-class TestDataCheck : public QObject {
+class TestDataCheck : public QObject, testing::ClientFixture {
     Q_OBJECT
-    testing::ServerFixture m_server;
-    ScriptedMessageService m_messages;
-    QTemporaryDir m_dir;
-    std::unique_ptr<TDM> m_dm;
     QStringList m_added; // members a case added, removed after it
 
     static QString prefix(bool staff) { return QString::fromLatin1(staff ? "Staff_" : "Stud_"); }
@@ -174,10 +170,6 @@ class TestDataCheck : public QObject {
         }
         m_added << id;
     }
-    void exec(const QString& statement) {
-        QString error;
-        QVERIFY2(m_server.exec(statement, &error), qPrintable(error));
-    }
 
     std::unique_ptr<DataCheckDialog> dialog(bool staff) {
         if (staff) return std::make_unique<TDlgDataCheckZG>(*m_dm);
@@ -193,8 +185,6 @@ class TestDataCheck : public QObject {
 
 private slots:
     void initTestCase() {
-        installMessageService(&m_messages);
-        QString error;
         // The demo records give the code tables, the dictionary and other
         // organizations; organization 09 is ours.
         const QStringList ownOrganization = {
@@ -211,7 +201,7 @@ private slots:
             QStringLiteral("Insert into Code_BanJi (BanJi,DZZ_ID) VALUES ('计科2401班','09')"),
             QStringLiteral("Insert into Code_ZuanYe (ZuanYe,DZZ_ID) VALUES ('计算机科学','09')"),
         };
-        QVERIFY2(m_server.start(ownOrganization, &error, 0), qPrintable(error));
+        QVERIFY2(startServer(ownOrganization, kDemo), qPrintable(m_error));
         int n = 0;
         for (bool staff : {false, true}) {
             for (CheckCategory c : {CheckCurrent, CheckPreReview, CheckAdded, CheckLeft}) {
@@ -220,9 +210,8 @@ private slots:
             }
         }
         m_added.clear(); // the clean members stay
-        m_dm = testing::startedModule(m_server, m_dir.filePath(QStringLiteral("s.ini")),
-                                      QStringLiteral("check09"));
-        QVERIFY(m_dm);
+        m_dm = startedModule(QStringLiteral("check09"));
+        QVERIFY2(m_dm, qPrintable(m_error));
         QCOMPARE(m_dm->login.WorkYear, 2026);
     }
     void init() { m_messages.clear(); }

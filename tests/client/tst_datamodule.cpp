@@ -1,10 +1,10 @@
 // The data module against a real server over a temporary database: the
 // start-up sequence, the generators, the version check, the settings, the
 // edit cycle through the server, failed applies and the transaction bracket.
+#include "clientfixture.h"
 #include "data/datamodule.h"
 #include "data/errors.h"
 #include "data/services.h"
-#include "serverfixture.h"
 
 #include <QComboBox>
 #include <QtTest>
@@ -29,14 +29,9 @@ const QString kVersionMessage = QStringLiteral(
 
 } // namespace
 
-class TestDataModule : public QObject {
+class TestDataModule : public QObject, testing::ClientFixture {
     Q_OBJECT
-    testing::ServerFixture m_server;
-    FixedClock m_clock{QDate(2026, 7, 10)};
-    ScriptedMessageService m_messages;
-    QTemporaryDir m_settingsDir;
-
-    QString settingsPath() const { return m_settingsDir.filePath(QStringLiteral("velmor.ini")); }
+    QString settingsPath() const { return settingsFile(QStringLiteral("velmor.ini")); }
 
     std::unique_ptr<TDM> startedModule(RecordingShell* shell = nullptr) {
         auto dm = std::make_unique<TDM>(std::make_unique<SettingsStore>(settingsPath()));
@@ -49,16 +44,8 @@ class TestDataModule : public QObject {
         return dm;
     }
 
-    void exec(const QString& statement) {
-        QString error;
-        QVERIFY2(m_server.exec(statement, &error), qPrintable(error));
-    }
-
 private slots:
     void initTestCase() {
-        installClock(&m_clock);
-        installMessageService(&m_messages);
-        QString error;
         const QStringList rows = {
             "Insert into DZZ_List (DZZ_ID,DZZ_Name) VALUES ('01','计算机学院党委')",
             "Insert into DZZ_List (DZZ_ID,DZZ_Name) VALUES ('02','图书馆党总支')",
@@ -79,7 +66,7 @@ private slots:
             "Insert into Code_MinZhu (MinZhu_ID,MinZhu) VALUES ('02','蒙古族')",
             "Insert into Code_MinZhu (MinZhu_ID,MinZhu) VALUES ('01','汉族')",
         };
-        QVERIFY2(m_server.start(rows, &error), qPrintable(error));
+        QVERIFY2(startServer(rows, kNoDemo), qPrintable(m_error));
     }
 
     void cleanupTestCase() { m_server.stop(); }
@@ -394,7 +381,7 @@ private slots:
         testing::ServerFixture demo;
         QString error;
         QVERIFY2(demo.start({}, &error, 0), qPrintable(error));
-        TDM dm(std::make_unique<SettingsStore>(m_settingsDir.filePath(QStringLiteral("demo.ini"))));
+        TDM dm(std::make_unique<SettingsStore>(settingsFile(QStringLiteral("demo.ini"))));
         DirectLogin login(demo.address(), QStringLiteral("admin"), QStringLiteral("demo"), 2026);
         RecordingShell shell;
         QVERIFY2(dm.startUp(login, shell), qPrintable(login.error()));

@@ -4,10 +4,10 @@
 // of the account, the refusals, and a double click that opens the member in a
 // real main window. Also the graduation-year dialog.
 #include "app/formmain.h"
+#include "clientfixture.h"
 #include "data/services.h"
-#include "frames/groupbar.h"
-#include "loggedinmodule.h"
 #include "frames/dlgyear.h"
+#include "frames/groupbar.h"
 #include "members/finddialog.h"
 #include "members/memberframe.h"
 
@@ -69,20 +69,15 @@ void search(FindMemberDialog& dialog, const QString& text, bool exact) {
 }
 } // namespace
 
-class TestFindDialogs : public QObject {
+class TestFindDialogs : public QObject, testing::ClientFixture {
     Q_OBJECT
-    testing::ServerFixture m_server;
-    FixedClock m_clock{QDate(2026, 7, 10)};
-    ScriptedMessageService m_messages;
-    QTemporaryDir m_dir;
     int m_settingsFiles = 0;
-    std::unique_ptr<TDM> m_dm;
     // Two branches of organization 01 and one of 02, per population.
     QString m_branch[2][2], m_otherBranch[2], m_orgName;
 
     std::unique_ptr<TDM> startedModule(const QString& user) {
-        return testing::startedModule(m_server,
-                                      m_dir.filePath(QStringLiteral("s%1.ini").arg(++m_settingsFiles)), user);
+        return ClientFixture::startedModule(user, QStringLiteral("demo"),
+                                            QStringLiteral("s%1.ini").arg(++m_settingsFiles));
     }
     // A find window with its models checked.
     struct Watched {
@@ -126,10 +121,7 @@ class TestFindDialogs : public QObject {
 
 private slots:
     void initTestCase() {
-        installClock(&m_clock);
-        installMessageService(&m_messages);
-        QString error;
-        QVERIFY2(m_server.start({}, &error, 0), qPrintable(error));
+        QVERIFY2(startServer({}, kDemo), qPrintable(m_error));
         m_orgName = m_server.scalar(QStringLiteral("Select DZZ_Name from DZZ_List where DZZ_ID='01'"));
         for (bool staff : {false, true}) {
             const QString table = QString::fromLatin1(staff ? "DZB_ZG" : "DZB_XS");

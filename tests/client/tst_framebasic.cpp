@@ -1,6 +1,7 @@
 // The base frame's shared helpers: list and record-set exports into the
 // current sheet, the record-count pane, selecting by caption and the
 // check-list menu.
+#include "clientfixture.h"
 #include "data/datamodule.h"
 #include "data/errors.h"
 #include "data/listview.h"
@@ -34,12 +35,8 @@ public:
 };
 } // namespace
 
-class TestFrameBasic : public QObject {
+class TestFrameBasic : public QObject, testing::ClientFixture {
     Q_OBJECT
-    ScriptedMessageService m_messages;
-    office::RecordingFileService m_files;
-    QTemporaryDir m_dir;
-    std::unique_ptr<TDM> m_dm;
 
     // Three members of one branch, by name.
     static ListView* list(QObject* owner) {
@@ -62,13 +59,7 @@ class TestFrameBasic : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        installMessageService(&m_messages);
-        office::installFileService(&m_files);
-        m_dm =
-            std::make_unique<TDM>(std::make_unique<SettingsStore>(m_dir.filePath(QStringLiteral("s.ini"))));
-        m_dm->settings().setValue(QStringLiteral("ExportDir"), m_dir.filePath(QStringLiteral("out")));
-    }
+    void initTestCase() { m_dm = offlineModule(); }
     void init() { m_messages.clear(); }
 
     // One selected row exports them all; two export only those, numbered 1 and 2.

@@ -3,13 +3,13 @@
 // receipt date, both records or neither, one graduation's record only),
 // rights, receipts, letters, and the organization's year, letter numbering
 // and registration form.
+#include "clientfixture.h"
 #include "data/datamodule.h"
 #include "data/dateedit.h"
 #include "data/errors.h"
 #include "data/listview.h"
 #include "data/services.h"
 #include "frames/dlgyear.h"
-#include "loggedinmodule.h"
 #include "office/fileservice.h"
 #include "office/letterrenderer.h"
 #include "office/lettertemplate.h"
@@ -44,14 +44,13 @@ const Graduate kBranch[] = {
 const int kYear = 2030;
 } // namespace
 
-class TestGraduates : public QObject {
+class TestGraduates : public QObject, testing::ClientFixture {
     Q_OBJECT
-    testing::ServerFixture m_server;
-    FixedClock m_clock{QDate(2030, 7, 10)};
-    ScriptedMessageService m_messages;
-    office::RecordingFileService m_files;
-    QTemporaryDir m_dir;
-    std::unique_ptr<TDM> m_dm;
+
+public:
+    TestGraduates() : ClientFixture(QDate(2030, 7, 10)) {}
+
+private:
     std::unique_ptr<LetterService> m_letters;
     QString m_branch;
     QStringList m_statements; // sent by the frame under test
@@ -101,11 +100,7 @@ class TestGraduates : public QObject {
 
 private slots:
     void initTestCase() {
-        installClock(&m_clock);
-        installMessageService(&m_messages);
-        office::installFileService(&m_files);
-        QString error;
-        QVERIFY2(m_server.start({}, &error, 0), qPrintable(error));
+        QVERIFY2(startServer({}, kDemo), qPrintable(m_error));
         m_branch = stored(QStringLiteral("Select Min(ZB_ID) from DZB_XS where DZZ_ID='01'"));
         QVERIFY(!m_branch.isEmpty());
         QStringList fixture;
@@ -127,11 +122,9 @@ private slots:
                        .arg(m_branch);
         fixture << graduatesOf(2041, 9) << graduatesOf(2042, 10) << graduatesOf(2043, 25);
         for (const QString& statement : fixture)
-            QVERIFY2(m_server.exec(statement, &error), qPrintable(statement + u'\n' + error));
-        m_dm = testing::startedModule(m_server, m_dir.filePath(QStringLiteral("s.ini")),
-                                      QStringLiteral("admin"));
-        QVERIFY(m_dm);
-        m_dm->settings().setValue(QStringLiteral("ExportDir"), m_dir.filePath(QStringLiteral("out")));
+            exec(statement);
+        m_dm = startedModule(QStringLiteral("admin"));
+        QVERIFY2(m_dm, qPrintable(m_error));
         m_dm->login.BiYeNianDu = kYear;
         m_letters = std::make_unique<LetterService>(*m_dm, m_dm->login.ReportDir);
         m_letters->load();

@@ -2,10 +2,10 @@
 // the mapping and its refusals, the row checks with their rows, what is
 // stored (trimmed, dates and numbers read as text), the remembered mapping,
 // rollbacks, and the member frame's actions that open the windows.
+#include "clientfixture.h"
 #include "data/services.h"
 #include "import/formimport.h"
 #include "importfixtures.h"
-#include "loggedinmodule.h"
 #include "memberframefixture.h"
 #include "members/memberoperations.h"
 #include "office/fileservice.h"
@@ -22,14 +22,8 @@ using testing::SheetRow;
 
 Q_DECLARE_METATYPE(ImportWindow)
 
-class TestImport : public QObject {
+class TestImport : public QObject, testing::ClientFixture {
     Q_OBJECT
-    testing::ServerFixture m_server;
-    FixedClock m_clock{QDate(2026, 7, 10)};
-    ScriptedMessageService m_messages;
-    office::RecordingFileService m_files;
-    QTemporaryDir m_dir;
-    std::unique_ptr<TDM> m_dm;
     int m_refreshed = 0;
     int m_book = 0;
 
@@ -99,15 +93,8 @@ class TestImport : public QObject {
 
 private slots:
     void initTestCase() {
-        installClock(&m_clock);
-        installMessageService(&m_messages);
-        office::installFileService(&m_files);
         setImportSettingsPath(m_dir.filePath(QStringLiteral("corvexa.ini")));
-        QString error;
-        QVERIFY2(m_server.start({}, &error, 0), qPrintable(error));
-        m_dm = testing::startedModule(m_server, m_dir.filePath(QStringLiteral("s.ini")),
-                                      QStringLiteral("admin"));
-        QVERIFY(m_dm);
+        QVERIFY2(start(QStringLiteral("admin"), {}, kDemo), qPrintable(m_error));
     }
     void init() {
         m_messages.clear();

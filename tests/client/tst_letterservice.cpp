@@ -1,8 +1,8 @@
 // The introduction letters against a real server: who gets which letter,
 // what a letter holds, the letters a preview shows, and the print settings.
+#include "clientfixture.h"
 #include "data/dateedit.h"
 #include "data/services.h"
-#include "loggedinmodule.h"
 #include "office/letterpreview.h"
 #include "transfer/dlgprintinfo.h"
 #include "transfer/letters.h"
@@ -33,24 +33,11 @@ LetterMember member(const QString& name, const QString& region) {
 }
 } // namespace
 
-class TestLetterService : public QObject {
+class TestLetterService : public QObject, testing::ClientFixture {
     Q_OBJECT
-    testing::ServerFixture m_server;
-    FixedClock m_clock{QDate(2026, 7, 10)};
-    ScriptedMessageService m_messages;
-    QTemporaryDir m_dir;
-    std::unique_ptr<TDM> m_dm;
 
 private slots:
-    void initTestCase() {
-        installClock(&m_clock);
-        installMessageService(&m_messages);
-        QString error;
-        QVERIFY2(m_server.start({}, &error, 0), qPrintable(error));
-        m_dm = testing::startedModule(m_server, m_dir.filePath(QStringLiteral("s.ini")),
-                                      QStringLiteral("admin"));
-        QVERIFY(m_dm);
-    }
+    void initTestCase() { QVERIFY2(start(QStringLiteral("admin"), {}, kDemo), qPrintable(m_error)); }
     void init() { m_messages.clear(); }
 
     // Who gets which letter, and to whom the school letter is addressed.

@@ -2,12 +2,12 @@
 // stays open with its message) and what each hands back; the change-branch
 // trees against a real server with the demo records; the secretary list's
 // sort directions, which outlive the dialog.
+#include "clientfixture.h"
 #include "data/datamodule.h"
 #include "data/dateedit.h"
 #include "data/listview.h"
 #include "data/recordset.h"
 #include "data/services.h"
-#include "loggedinmodule.h"
 #include "members/dlgchangezb.h"
 #include "members/dlggetshuji.h"
 #include "members/dlgyubei.h"
@@ -85,13 +85,8 @@ using ChangeZBSetUp = std::function<void(TDlgChangeZB&)>;
 } // namespace
 Q_DECLARE_METATYPE(ChangeZBSetUp)
 
-class TestMemberDialogs : public QObject {
+class TestMemberDialogs : public QObject, testing::ClientFixture {
     Q_OBJECT
-    testing::ServerFixture m_server;
-    FixedClock m_clock{QDate(2026, 7, 10)};
-    ScriptedMessageService m_messages;
-    QTemporaryDir m_dir;
-    std::unique_ptr<TDM> m_dm;
 
     void expectOneMessage(MessageKind kind, const QString& text) {
         QCOMPARE(m_messages.shown().size(), 1);
@@ -100,15 +95,7 @@ class TestMemberDialogs : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        installClock(&m_clock);
-        installMessageService(&m_messages);
-        QString error;
-        QVERIFY2(m_server.start({}, &error, 0), qPrintable(error));
-        m_dm = testing::startedModule(m_server, m_dir.filePath(QStringLiteral("s.ini")),
-                                      QStringLiteral("admin"));
-        QVERIFY(m_dm);
-    }
+    void initTestCase() { QVERIFY2(start(QStringLiteral("admin"), {}, kDemo), qPrintable(m_error)); }
     void init() {
         m_messages.clear();
         m_clock.setToday(QDate(2026, 7, 10));

@@ -2,10 +2,10 @@
 // which rows each list shows and in what order, the columns that depend on
 // other values, titles, and sorting. The staff frame runs the same cases
 // through its own data.
+#include "clientfixture.h"
 #include "data/dateedit.h"
 #include "data/services.h"
 #include "frames/appicons.h"
-#include "loggedinmodule.h"
 #include "memberframefixture.h"
 #include "members/branchpage.h"
 #include "members/dlgchangezb.h"
@@ -43,13 +43,8 @@ int columnOf(ListView* list, const QString& caption) {
 }
 } // namespace
 
-class TestMemberFrame : public QObject {
+class TestMemberFrame : public QObject, testing::ClientFixture {
     Q_OBJECT
-    testing::ServerFixture m_server;
-    FixedClock m_clock{QDate(2026, 7, 10)};
-    ScriptedMessageService m_messages;
-    QTemporaryDir m_dir;
-    std::unique_ptr<TDM> m_dm;
 
     std::unique_ptr<testing::MemberFrameOnBranch> frameOn(bool staff, int branch, TDM* dm = nullptr) {
         return testing::memberFrameOn(dm ? *dm : *m_dm, staff, branch);
@@ -94,15 +89,7 @@ class TestMemberFrame : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        installClock(&m_clock);
-        installMessageService(&m_messages);
-        QString error;
-        QVERIFY2(m_server.start({}, &error, 0), qPrintable(error));
-        m_dm = testing::startedModule(m_server, m_dir.filePath(QStringLiteral("s.ini")),
-                                      QStringLiteral("admin"));
-        QVERIFY(m_dm);
-    }
+    void initTestCase() { QVERIFY2(start(QStringLiteral("admin"), {}, kDemo), qPrintable(m_error)); }
 
     void population_data() {
         QTest::addColumn<bool>("staff");
@@ -141,7 +128,8 @@ private slots:
                                                             .arg(QString::fromLatin1(tables[category]))));
             QCOMPARE(frame.list(category)->rowCount(), count.toInt());
         }
-        QCOMPARE(frame.list(Current)->model()->columnCount(), int(population(staff).pages[Current].columns.size()));
+        QCOMPARE(frame.list(Current)->model()->columnCount(),
+                 int(population(staff).pages[Current].columns.size()));
     }
 
     // Titles name the population, the branch and the page.
@@ -322,9 +310,8 @@ private slots:
     // Graduates' data is typed only with the graduate right.
     void graduateFieldsNeedTheRight() {
         for (const char* user : {"admin", "xuesheng"}) {
-            auto dm = testing::startedModule(
-                m_server, m_dir.filePath(QStringLiteral("%1.ini").arg(QLatin1String(user))),
-                QString::fromLatin1(user));
+            auto dm = startedModule(QString::fromLatin1(user), QStringLiteral("demo"),
+                                    QStringLiteral("%1.ini").arg(QLatin1String(user)));
             QVERIFY(dm);
             auto f = frameOn(false, 0, dm.get());
             auto* unit =

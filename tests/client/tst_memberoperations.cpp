@@ -2,9 +2,9 @@
 // each one stores, what it refuses, and that a failed transaction leaves the
 // server and the lists as they were. The staff frame runs the same cases
 // through its own data.
+#include "clientfixture.h"
 #include "data/dateedit.h"
 #include "data/services.h"
-#include "loggedinmodule.h"
 #include "memberframefixture.h"
 #include "members/branchpage.h"
 #include "members/dlgchangezb.h"
@@ -47,13 +47,8 @@ Value day(const char* text) {
 }
 } // namespace
 
-class TestMemberOperations : public QObject {
+class TestMemberOperations : public QObject, testing::ClientFixture {
     Q_OBJECT
-    testing::ServerFixture m_server;
-    FixedClock m_clock{QDate(2026, 7, 10)};
-    ScriptedMessageService m_messages;
-    QTemporaryDir m_dir;
-    std::unique_ptr<TDM> m_dm;
     // The dialogs' answers, in turn: each fills its dialog and says OK or not.
     std::deque<std::function<int(QDialog&)>> m_answers;
     int m_dialogsShown = 0;
@@ -110,15 +105,7 @@ class TestMemberOperations : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        installClock(&m_clock);
-        installMessageService(&m_messages);
-        QString error;
-        QVERIFY2(m_server.start({}, &error, 0), qPrintable(error));
-        m_dm = testing::startedModule(m_server, m_dir.filePath(QStringLiteral("s.ini")),
-                                      QStringLiteral("admin"));
-        QVERIFY(m_dm);
-    }
+    void initTestCase() { QVERIFY2(start(QStringLiteral("admin"), {}, kDemo), qPrintable(m_error)); }
     void init() {
         m_answers.clear();
         m_dialogsShown = 0;

@@ -2,9 +2,9 @@
 // pages' and the branch's workbooks, the candidate sheets (five to a sheet)
 // and the introduction letters of the decreased page. Each case runs on a
 // branch of its own in the demo organization.
+#include "clientfixture.h"
 #include "data/errors.h"
 #include "data/services.h"
-#include "loggedinmodule.h"
 #include "memberframefixture.h"
 #include "members/branchpage.h"
 #include "members/memberoutputs.h"
@@ -37,19 +37,9 @@ int columnOf(const ListView& list, const char* caption) {
 }
 } // namespace
 
-class TestMemberOutputs : public QObject {
+class TestMemberOutputs : public QObject, testing::ClientFixture {
     Q_OBJECT
-    testing::ServerFixture m_server;
-    FixedClock m_clock{QDate(2026, 7, 10)};
-    ScriptedMessageService m_messages;
-    office::RecordingFileService m_files;
-    QTemporaryDir m_dir;
-    std::unique_ptr<TDM> m_dm;
 
-    void exec(const QString& statement) {
-        QString error;
-        QVERIFY2(m_server.exec(statement, &error), qPrintable(error));
-    }
     static QString prefix(bool staff) { return staff ? QStringLiteral("Staff_") : QStringLiteral("Stud_"); }
     static QString branchId(bool staff) {
         return staff ? QStringLiteral("ZG0099") : QStringLiteral("XS0099");
@@ -135,17 +125,7 @@ class TestMemberOutputs : public QObject {
     int exportedFiles() { return int(QDir(m_dm->exportFolder()).entryList(QDir::Files).size()); }
 
 private slots:
-    void initTestCase() {
-        installClock(&m_clock);
-        installMessageService(&m_messages);
-        office::installFileService(&m_files);
-        QString error;
-        QVERIFY2(m_server.start({}, &error, 0), qPrintable(error));
-        m_dm = testing::startedModule(m_server, m_dir.filePath(QStringLiteral("s.ini")),
-                                      QStringLiteral("admin"));
-        QVERIFY(m_dm);
-        m_dm->settings().setValue(QStringLiteral("ExportDir"), m_dir.filePath(QStringLiteral("out")));
-    }
+    void initTestCase() { QVERIFY2(start(QStringLiteral("admin"), {}, kDemo), qPrintable(m_error)); }
     void init() {
         m_messages.clear();
         m_messages.script({});

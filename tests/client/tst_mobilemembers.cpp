@@ -2,10 +2,10 @@
 // the list and its title, the decrease (all or nothing), and the export's
 // header rows, captions and column order. Students and staff run the same
 // cases through their own data.
+#include "clientfixture.h"
 #include "data/datamodule.h"
 #include "data/errors.h"
 #include "data/services.h"
-#include "loggedinmodule.h"
 #include "office/fileservice.h"
 #include "office/workbookreader.h"
 #include "transfer/dlgjiansaody.h"
@@ -19,14 +19,8 @@
 using namespace corvexa;
 using namespace corvexa::client;
 
-class TestMobileMembers : public QObject {
+class TestMobileMembers : public QObject, testing::ClientFixture {
     Q_OBJECT
-    testing::ServerFixture m_server;
-    FixedClock m_clock{QDate(2026, 7, 10)};
-    ScriptedMessageService m_messages;
-    office::RecordingFileService m_files;
-    QTemporaryDir m_dir;
-    std::unique_ptr<TDM> m_dm;
 
     static const MobilePopulation& population(bool staff) {
         return staff ? staffMobiles() : studentMobiles();
@@ -45,17 +39,7 @@ class TestMobileMembers : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        installClock(&m_clock);
-        installMessageService(&m_messages);
-        office::installFileService(&m_files);
-        QString error;
-        QVERIFY2(m_server.start({}, &error, 0), qPrintable(error));
-        m_dm = testing::startedModule(m_server, m_dir.filePath(QStringLiteral("s.ini")),
-                                      QStringLiteral("admin"));
-        QVERIFY(m_dm);
-        m_dm->settings().setValue(QStringLiteral("ExportDir"), m_dir.filePath(QStringLiteral("out")));
-    }
+    void initTestCase() { QVERIFY2(start(QStringLiteral("admin"), {}, kDemo), qPrintable(m_error)); }
     void init() { m_messages.clear(); }
 
     void population_data() {

@@ -2,12 +2,12 @@
 // their own (09): the lists' rows, columns and marks, deleting journal rows,
 // "统计计算" with its report and its failure, the class statistics, and the
 // exports read back. Students and staff run the shared cases through one test.
+#include "clientfixture.h"
 #include "data/datamodule.h"
 #include "data/dateedit.h"
 #include "data/listview.h"
 #include "data/services.h"
 #include "frames/appicons.h"
-#include "loggedinmodule.h"
 #include "office/fileservice.h"
 #include "office/workbookreader.h"
 #include "org/frameorg.h"
@@ -58,19 +58,9 @@ const OrgPopulation& population(bool staff) {
 }
 } // namespace
 
-class TestOrgFrame : public QObject {
+class TestOrgFrame : public QObject, testing::ClientFixture {
     Q_OBJECT
-    testing::ServerFixture m_server;
-    FixedClock m_clock{QDate(2026, 7, 10)};
-    ScriptedMessageService m_messages;
-    office::RecordingFileService m_files;
-    QTemporaryDir m_dir;
-    std::unique_ptr<TDM> m_dm;
 
-    void exec(const QString& statement) {
-        QString error;
-        QVERIFY2(m_server.exec(statement, &error), qPrintable(error));
-    }
     // A member record with the given fields besides number and name.
     void addMember(bool staff, int n, const QString& columns = {}, const QString& values = {}) {
         exec(QStringLiteral("Insert into %1DYInfo (DY_ID,Name%2) VALUES ('%3','成员%4'%5)")
@@ -124,10 +114,6 @@ class TestOrgFrame : public QObject {
 
 private slots:
     void initTestCase() {
-        installClock(&m_clock);
-        installMessageService(&m_messages);
-        office::installFileService(&m_files);
-        QString error;
         // The demo records give the code tables and another organization (01).
         QStringList own = {
             QStringLiteral("Insert into DZZ_List (DZZ_ID,DZZ_Name) VALUES ('09','%1')").arg(kOrgName),
@@ -143,12 +129,8 @@ private slots:
                            .arg(staff ? u"DZB_ZG" : u"DZB_XS", branchOf(staff, b))
                            .arg(b)
                            .arg(staff ? u"职工" : u"学生", QString::fromUtf8(names[b - 1]));
-        QVERIFY2(m_server.start(own, &error, 0), qPrintable(error));
-        m_dm = testing::startedModule(m_server, m_dir.filePath(QStringLiteral("s.ini")),
-                                      QStringLiteral("org09"));
-        QVERIFY(m_dm);
+        QVERIFY2(start(QStringLiteral("org09"), own, kDemo), qPrintable(m_error));
         QCOMPARE(m_dm->login.WorkYear, 2026);
-        m_dm->settings().setValue(QStringLiteral("ExportDir"), m_dir.filePath(QStringLiteral("out")));
     }
     void init() {
         m_messages.clear();

@@ -2,10 +2,10 @@
 // user's templates of one subject, running one (status panes, the error
 // text), deleting and saving list edits that the server refuses, switching
 // subjects, the wizard a subject opens, and the workbook of a result.
+#include "clientfixture.h"
 #include "data/datamodule.h"
 #include "data/recordset.h"
 #include "data/services.h"
-#include "loggedinmodule.h"
 #include "office/fileservice.h"
 #include "office/workbookreader.h"
 #include "query/querywizard.h"
@@ -56,15 +56,13 @@ QStringList fixture() {
 
 } // namespace
 
-class TestQueryFrames : public QObject {
+class TestQueryFrames : public QObject, testing::ClientFixture {
     Q_OBJECT
-    testing::ServerFixture m_server;
-    FixedClock m_clock{QDate(2026, 7, 5)};
-    ScriptedMessageService m_messages;
-    office::RecordingFileService m_files;
-    QTemporaryDir m_dir;
-    std::unique_ptr<TDM> m_dm;
 
+public:
+    TestQueryFrames() : ClientFixture(QDate(2026, 7, 5)) {}
+
+private:
     static QStringList names(TFrameTemplates& frame) {
         QStringList out;
         RecordSet& set = frame.templates();
@@ -87,15 +85,8 @@ class TestQueryFrames : public QObject {
 
 private slots:
     void initTestCase() {
-        installClock(&m_clock);
-        installMessageService(&m_messages);
-        office::installFileService(&m_files);
-        QString error;
-        QVERIFY2(m_server.start(fixture(), &error), qPrintable(error));
-        m_dm = testing::startedModule(m_server, m_dir.filePath(QStringLiteral("s.ini")),
-                                      QStringLiteral("admin"), QStringLiteral("ABC"));
-        QVERIFY(m_dm);
-        m_dm->settings().setValue(QStringLiteral("ExportDir"), m_dir.filePath(QStringLiteral("out")));
+        QVERIFY2(start(QStringLiteral("admin"), fixture(), kNoDemo, QStringLiteral("ABC")),
+                 qPrintable(m_error));
     }
     void init() { m_messages.clear(); }
 

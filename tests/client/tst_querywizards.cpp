@@ -3,9 +3,9 @@
 // texts the corpus runs on both engines (tests/querytemplates.h), the
 // refusals that keep a broken template from being stored, the saving, and
 // the lists, tree and grids on their own.
+#include "clientfixture.h"
 #include "data/datamodule.h"
 #include "data/services.h"
-#include "loggedinmodule.h"
 #include "query/querywizard.h"
 #include "query/statswizard.h"
 #include "query/wizardparts.h"
@@ -81,13 +81,8 @@ QStringList listTexts(const QListWidget* list) {
 
 } // namespace
 
-class TestQueryWizards : public QObject {
+class TestQueryWizards : public QObject, testing::ClientFixture {
     Q_OBJECT
-    testing::ServerFixture m_server;
-    FixedClock m_clock{QDate(2026, 7, 10)};
-    ScriptedMessageService m_messages;
-    QTemporaryDir m_dir;
-    std::unique_ptr<TDM> m_dm;
 
     QStringList errors() const {
         QStringList out;
@@ -117,13 +112,8 @@ class TestQueryWizards : public QObject {
 
 private slots:
     void initTestCase() {
-        installClock(&m_clock);
-        installMessageService(&m_messages);
-        QString error;
-        QVERIFY2(m_server.start(testing::queryFixture(), &error), qPrintable(error));
-        m_dm = testing::startedModule(m_server, m_dir.filePath(QStringLiteral("s.ini")),
-                                      QStringLiteral("admin"), QStringLiteral("ABC"));
-        QVERIFY(m_dm);
+        QVERIFY2(start(QStringLiteral("admin"), testing::queryFixture(), kNoDemo, QStringLiteral("ABC")),
+                 qPrintable(m_error));
     }
     void init() { m_messages.clear(); }
 

@@ -2,8 +2,8 @@
 // demo records: the server limits every statement to the login's organization,
 // and the operations still work: a new member, the move to the other
 // population, the find dialog and the version check.
+#include "clientfixture.h"
 #include "data/services.h"
-#include "loggedinmodule.h"
 #include "memberframefixture.h"
 #include "members/dlgchangezb.h"
 #include "members/finddialog.h"
@@ -27,13 +27,8 @@ QString table(bool staff, const char* name) {
 }
 } // namespace
 
-class TestSecondOrganization : public QObject {
+class TestSecondOrganization : public QObject, testing::ClientFixture {
     Q_OBJECT
-    testing::ServerFixture m_server;
-    FixedClock m_clock{QDate(2026, 7, 10)};
-    ScriptedMessageService m_messages;
-    QTemporaryDir m_dir;
-    std::unique_ptr<TDM> m_dm;
     std::deque<std::function<int(QDialog&)>> m_answers;
 
     std::unique_ptr<testing::MemberFrameOnBranch> frameOn(bool staff, int branch) {
@@ -60,13 +55,7 @@ class TestSecondOrganization : public QObject {
 
 private slots:
     void initTestCase() {
-        installClock(&m_clock);
-        installMessageService(&m_messages);
-        QString error;
-        QVERIFY2(m_server.start({}, &error, 0), qPrintable(error));
-        m_dm = testing::startedModule(m_server, m_dir.filePath(QStringLiteral("s.ini")),
-                                      QStringLiteral("jingguan"));
-        QVERIFY(m_dm);
+        QVERIFY2(start(QStringLiteral("jingguan"), {}, kDemo), qPrintable(m_error));
         QCOMPARE(m_dm->login.DZZ_ID, QStringLiteral("02"));
     }
     void init() {

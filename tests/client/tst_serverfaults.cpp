@@ -2,11 +2,11 @@
 // loss is told once, the changes stay in the record sets and reach the
 // server once it is back, without a new start of the program; a write that
 // finds no space fails whole with a clear message and the server serves on.
+#include "clientfixture.h"
 #include "data/errors.h"
 #include "data/listview.h"
 #include "data/services.h"
 #include "db/database.h"
-#include "loggedinmodule.h"
 #include "memberframefixture.h"
 #include "scratchdatabase.h"
 
@@ -16,17 +16,10 @@
 using namespace corvexa;
 using namespace corvexa::client;
 
-class TestServerFaults : public QObject {
+class TestServerFaults : public QObject, testing::ClientFixture {
     Q_OBJECT
-    testing::ServerFixture m_server;
-    FixedClock m_clock{QDate(2026, 7, 10)};
-    ScriptedMessageService m_messages;
-    QTemporaryDir m_dir;
 
-    std::unique_ptr<TDM> startedModule() {
-        return testing::startedModule(m_server, m_dir.filePath(QStringLiteral("s.ini")),
-                                      QStringLiteral("admin"));
-    }
+    std::unique_ptr<TDM> startedModule() { return ClientFixture::startedModule(QStringLiteral("admin")); }
     int boxesSaying(const QString& text) const {
         int n = 0;
         for (const auto& shown : m_messages.shown())
@@ -45,12 +38,7 @@ class TestServerFaults : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        installClock(&m_clock);
-        installMessageService(&m_messages);
-        QString error;
-        QVERIFY2(m_server.start({}, &error, 0), qPrintable(error));
-    }
+    void initTestCase() { QVERIFY2(startServer({}, kDemo), qPrintable(m_error)); }
     void init() {
         m_messages.clear();
         QString error;

@@ -4,6 +4,7 @@
 // after the restart holds exactly what it held before the operation, and the
 // run that completes changes it. The same on both engines.
 #include "app/dlgmodify.h"
+#include "clientfixture.h"
 #include "data/dateedit.h"
 #include "data/errors.h"
 #include "data/listview.h"
@@ -11,7 +12,6 @@
 #include "db/database.h"
 #include "import/importkinds.h"
 #include "import/memberstore.h"
-#include "loggedinmodule.h"
 #include "memberframefixture.h"
 #include "members/dlgchangezb.h"
 #include "members/dlgyubei.h"
@@ -73,12 +73,8 @@ std::function<int(QDialog&)> okAfter(std::function<void(QDialog&)> fill) {
 
 } // namespace
 
-class TestServerKill : public QObject {
+class TestServerKill : public QObject, testing::ClientFixture {
     Q_OBJECT
-    testing::ServerFixture m_server;
-    FixedClock m_clock{QDate(2026, 7, 10)};
-    ScriptedMessageService m_messages;
-    QTemporaryDir m_dir;
 
     // Every row of every table as sorted texts, table by table; of the users'
     // table the accounts only (a login marks its user online).
@@ -161,8 +157,7 @@ class TestServerKill : public QObject {
         }
         m_messages.clear();
         {
-            auto dm = testing::startedModule(m_server, m_dir.filePath(QStringLiteral("s.ini")),
-                                             QStringLiteral("admin"));
+            auto dm = startedModule(QStringLiteral("admin"));
             if (!dm) {
                 qWarning("no start-up");
                 return false;
@@ -236,12 +231,7 @@ class TestServerKill : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        installClock(&m_clock);
-        installMessageService(&m_messages);
-        QString error;
-        QVERIFY2(m_server.start({}, &error, 0), qPrintable(error));
-    }
+    void initTestCase() { QVERIFY2(startServer({}, kDemo), qPrintable(m_error)); }
 
     void newMember() {
         survivesKills([](TDM& dm) {

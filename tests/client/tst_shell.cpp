@@ -5,16 +5,16 @@
 #include "app/dlgmodify.h"
 #include "app/formmain.h"
 #include "app/splash.h"
+#include "clientfixture.h"
 #include "data/services.h"
 #include "frames/dlgyear.h"
 #include "frames/formcode.h"
 #include "frames/groupbar.h"
 #include "frames/placeholderframe.h"
-#include "loggedinmodule.h"
 #include "members/memberframe.h"
 #include "org/branchtree.h"
-#include "transfer/framegraduates.h"
 #include "query/templateframe.h"
+#include "transfer/framegraduates.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -29,18 +29,14 @@ using namespace corvexa::client;
 
 using testing::NoShell;
 
-class TestShell : public QObject {
+class TestShell : public QObject, testing::ClientFixture {
     Q_OBJECT
-    testing::ServerFixture m_server;
-    FixedClock m_clock{QDate(2026, 7, 10)};
-    ScriptedMessageService m_messages;
-    QTemporaryDir m_dir;
     int m_settingsFiles = 0;
 
-    QString settingsFile() { return m_dir.filePath(QStringLiteral("velmor%1.ini").arg(++m_settingsFiles)); }
-    std::unique_ptr<TDM> module() { return testing::dataModule(settingsFile()); }
+    QString nextSettingsName() { return QStringLiteral("velmor%1.ini").arg(++m_settingsFiles); }
+    std::unique_ptr<TDM> module() { return offlineModule(nextSettingsName()); }
     std::unique_ptr<TDM> startedModule(const QString& user) {
-        return testing::startedModule(m_server, settingsFile(), user);
+        return ClientFixture::startedModule(user, QStringLiteral("demo"), nextSettingsName());
     }
     static void type(TDlgLogin& dialog, const QString& user, const QString& password, const QString& host) {
         dialog.edtUser->setText(user);
@@ -49,12 +45,7 @@ class TestShell : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        installClock(&m_clock);
-        installMessageService(&m_messages);
-        QString error;
-        QVERIFY2(m_server.start({}, &error, 0), qPrintable(error));
-    }
+    void initTestCase() { QVERIFY2(startServer({}, kDemo), qPrintable(m_error)); }
     void init() { m_messages.clear(); }
 
     // Each answer of the server gives its message; only a good login closes.

@@ -2,10 +2,10 @@
 // server's message comes as a refusal, the connection stays and serves the
 // next statement; the program can also stop its own running statement, and
 // the user can through the wait window's "取消".
+#include "clientfixture.h"
 #include "data/connection.h"
 #include "data/datamodule.h"
 #include "data/errors.h"
-#include "serverfixture.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -24,24 +24,23 @@ const QString kQuick = QStringLiteral("Select Count(*) AS N from DZZ_List");
 
 } // namespace
 
-class TestSlowStatements : public QObject {
+// The fixture's server has a short limit.
+class TestSlowStatements : public QObject, testing::ClientFixture {
     Q_OBJECT
-    testing::ServerFixture m_server;  // a short limit
     testing::ServerFixture m_patient; // a limit the cancel comes well before
-    QTemporaryDir m_settingsDir;
 
 private slots:
     void initTestCase() {
-        QString error;
         m_server.setServerOptions({QStringLiteral("--statement-timeout"), QStringLiteral("0.5")});
-        QVERIFY2(m_server.start({}, &error, 0), qPrintable(error));
+        QVERIFY2(startServer({}, kDemo), qPrintable(m_error));
+        QString error;
         m_patient.setServerOptions({QStringLiteral("--statement-timeout"), QStringLiteral("60")});
         QVERIFY2(m_patient.start({}, &error, 0), qPrintable(error));
     }
 
     // Through the data module, as the query window runs a typed statement.
     void limitEndsWithTheServersMessage() {
-        TDM dm(std::make_unique<SettingsStore>(m_settingsDir.filePath(QStringLiteral("velmor.ini"))));
+        TDM dm(std::make_unique<SettingsStore>(settingsFile(QStringLiteral("velmor.ini"))));
         QCOMPARE(dm.logIn(m_server.address(), QStringLiteral("admin"), QStringLiteral("demo"), 2026),
                  LoginResult::Ok);
         QString message;
@@ -64,7 +63,7 @@ private slots:
     // and the statement ends with the server's message. Meanwhile no other
     // request goes into the waiting conversation (as the keep-alive would).
     void waitWindowCancels() {
-        TDM dm(std::make_unique<SettingsStore>(m_settingsDir.filePath(QStringLiteral("velmor.ini"))));
+        TDM dm(std::make_unique<SettingsStore>(settingsFile(QStringLiteral("velmor.ini"))));
         QCOMPARE(dm.logIn(m_patient.address(), QStringLiteral("admin"), QStringLiteral("demo"), 2026),
                  LoginResult::Ok);
         QWidget* window = nullptr;
