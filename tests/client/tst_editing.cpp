@@ -5,13 +5,12 @@
 // no rows), each checking what the server holds and what the screen shows.
 // The row actions of the grids (mobile members, templates) and the
 // decrease dialog follow.
+#include "clientfixture.h"
 #include "data/dateedit.h"
 #include "data/editcontroller.h"
 #include "data/listview.h"
 #include "data/services.h"
 #include "data/widgethelpers.h"
-#include "loggedinmodule.h"
-#include "office/fileservice.h"
 #include "org/frameorg.h"
 #include "org/orgmemberpage.h"
 #include "org/orgpopulation.h"
@@ -65,14 +64,8 @@ enum class ScreenKind { BranchGraduates, AllGraduates, OrgDecreased };
 
 Q_DECLARE_METATYPE(ScreenKind)
 
-class TestEditing : public QObject {
+class TestEditing : public QObject, testing::ClientFixture {
     Q_OBJECT
-    testing::ServerFixture m_server;
-    FixedClock m_clock{QDate(2030, 7, 10)};
-    ScriptedMessageService m_messages;
-    office::RecordingFileService m_files;
-    QTemporaryDir m_dir;
-    std::unique_ptr<TDM> m_dm;
     std::unique_ptr<LetterService> m_letters;
     QString m_branch;
 
@@ -81,10 +74,6 @@ class TestEditing : public QObject {
                                    .arg(QLatin1String(field), QLatin1String(id)));
     }
     QString storedDate(const char* id) { return stored(id, "HuiZhiRQ").left(10); }
-    void exec(const QString& statement) {
-        QString error;
-        QVERIFY2(m_server.exec(statement, &error), qPrintable(statement + u'\n' + error));
-    }
     void resetMembers() {
         for (const char* id : kMembers)
             exec(QStringLiteral(
@@ -170,13 +159,12 @@ class TestEditing : public QObject {
         type(s.unit, text);
     }
 
+public:
+    TestEditing() : ClientFixture(QDate(2030, 7, 10)) {}
+
 private slots:
     void initTestCase() {
-        installClock(&m_clock);
-        installMessageService(&m_messages);
-        office::installFileService(&m_files);
-        QString error;
-        QVERIFY2(m_server.start({}, &error, 0), qPrintable(error));
+        QVERIFY2(startServer(), qPrintable(m_error));
         m_branch = m_server.scalar(QStringLiteral("Select Min(ZB_ID) from DZB_XS where DZZ_ID='01'"));
         QVERIFY(!m_branch.isEmpty());
         int n = 0;
@@ -191,8 +179,7 @@ private slots:
                      .arg(kYear));
         }
         resetMembers();
-        m_dm = testing::startedModule(m_server, m_dir.filePath(QStringLiteral("s.ini")),
-                                      QStringLiteral("admin"));
+        m_dm = startedModule(QStringLiteral("admin"));
         QVERIFY(m_dm);
         // Decreased in the work year.
         n = 0;
@@ -202,7 +189,6 @@ private slots:
                      .arg(QLatin1String(id), m_branch)
                      .arg(m_dm->login.WorkYear)
                      .arg(++n));
-        m_dm->settings().setValue(QStringLiteral("ExportDir"), m_dir.filePath(QStringLiteral("out")));
         m_letters = std::make_unique<LetterService>(*m_dm, m_dm->login.ReportDir);
         m_letters->load();
         m_letters->execDialog = [](QDialog&) {};
