@@ -2,7 +2,6 @@
 
 #include "appicons.h"
 #include "data/datamodule.h"
-#include "data/editcontroller.h"
 #include "data/recordsetmodel.h"
 
 #include <QHeaderView>
@@ -17,9 +16,19 @@
 namespace corvexa::client {
 
 namespace {
+// The text still open in a grid cell becomes the record's value, as if the
+// user had left the cell: a tool-bar click does not take the focus from it.
 QWidget* openEditor(QAbstractItemView* view) {
     const QModelIndex index = view->currentIndex();
     return index.isValid() ? view->indexWidget(index) : nullptr;
+}
+void commitOpenEditor(QAbstractItemView* view) {
+    QWidget* editor = openEditor(view);
+    if (!editor) return;
+    const QModelIndex index = view->currentIndex();
+    view->itemDelegateForIndex(index)->setModelData(editor, view->model(), index);
+    QMetaObject::invokeMethod(view, "closeEditor", Q_ARG(QWidget*, editor),
+                              Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
 }
 
 // Tells when the user types into a cell, so that 保存修改 is offered while the
@@ -84,10 +93,10 @@ TFormCode::TFormCode(TDM& dm, QWidget* parent) : QDialog(parent), m_dm(dm), m_ta
                 Qt::QueuedConnection);
         view->horizontalHeader()->setStretchLastSection(true);
         view->verticalHeader()->setDefaultSectionSize(22);
-        // Rows typed stay in the change log until 保存修改 (or the question on closing).
-        m_edits[i] = new EditController(set, this);
-        m_edits[i]->setStoresOnRowChange(false);
-        m_edits[i]->attachGrid(view);
+        connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                [&set](const QModelIndex& index) {
+                    if (index.isValid() && index.row() != set.currentRow()) set.moveTo(index.row());
+                });
         layout->addWidget(bar);
         layout->addWidget(view);
         m_tabs->addTab(page, QString::fromUtf8(tabs[i].caption));
@@ -104,18 +113,21 @@ TFormCode::TFormCode(TDM& dm, QWidget* parent) : QDialog(parent), m_dm(dm), m_ta
     });
 
     // Every tool-bar action first takes what is typed in the open cell.
+    for (QAction* action : {actNew, actDelete, actSave, actCancel})
+        connect(action, &QAction::triggered, this,
+                [this] { commitOpenEditor(grid(m_tabs->currentIndex())); });
     connect(actNew, &QAction::triggered, this, [this] {
-        if (!editing().commit()) return;
         m_current->append(); // the data module gives it the organization
         QTableView* view = grid(m_tabs->currentIndex());
         view->setCurrentIndex(view->model()->index(m_current->currentRow(), 0));
         view->edit(view->currentIndex());
     });
-    connect(actDelete, &QAction::triggered, this, [this] {
-        if (editing().commit() && editing().currentRecord() >= 0) m_current->remove();
+    connect(actDelete, &QAction::triggered, this, [this] { m_current->remove(); });
+    connect(actSave, &QAction::triggered, this, [this] { TDM::applyOrRaise(*m_current); });
+    connect(actCancel, &QAction::triggered, this, [this] {
+        if (m_current->isEditing()) m_current->cancel();
+        m_current->cancelUpdates();
     });
-    connect(actSave, &QAction::triggered, this, [this] { editing().save(); });
-    connect(actCancel, &QAction::triggered, this, [this] { editing().cancel(); });
 
     auto* close = new QPushButton(QStringLiteral("关闭"), this);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
@@ -124,21 +136,6 @@ TFormCode::TFormCode(TDM& dm, QWidget* parent) : QDialog(parent), m_dm(dm), m_ta
     layout->addWidget(close, 0, Qt::AlignRight);
     setFixedSize(520, 460);
     updateActions();
-}
-
-EditController& TFormCode::editing() const {
-    return *m_edits[m_current == m_sets[1] ? 1 : 0];
-}
-
-// Closing with rows not yet stored asks, tab by tab; 取消 keeps the window open.
-void TFormCode::done(int result) {
-    for (int i = 0; i < 2; ++i) {
-        const bool taken = m_edits[i]->commit();
-        if (taken && !m_edits[i]->isPending()) continue;
-        m_tabs->setCurrentIndex(i);
-        if (!taken || !m_edits[i]->settle()) return;
-    }
-    QDialog::done(result);
 }
 
 QTableView* TFormCode::grid(int tab) const {
@@ -152,7 +149,7 @@ void TFormCode::updateActions() {
     const bool typing = view && openEditor(view);
     const bool pending = editing || typing || m_current->hasChanges();
     actNew->setEnabled(!editing);
-    actDelete->setEnabled(!editing && m_edits[0] && m_edits[1] && this->editing().currentRecord() >= 0);
+    actDelete->setEnabled(!editing && !m_current->isEmpty());
     actSave->setEnabled(pending);
     actCancel->setEnabled(pending);
 }

@@ -9,7 +9,6 @@ class QTableView;
 
 namespace corvexa::client {
 
-class EditController;
 class RecordSet;
 class TDM;
 
@@ -25,9 +24,6 @@ public:
     QAction* actDelete;
     QAction* actSave;
     QAction* actCancel;
-    // The editing of the tab shown.
-    EditController& editing() const;
-    void done(int result) override;
 
 private:
     void updateActions();
@@ -36,7 +32,6 @@ private:
     QTabWidget* m_tabs;
     RecordSet* m_current = nullptr;
     RecordSet* m_sets[2];
-    EditController* m_edits[2] = {nullptr, nullptr};
 };
 
 } // namespace corvexa::client

@@ -1,7 +1,6 @@
 #include "framemobile.h"
 
 #include "data/datamodule.h"
-#include "data/editcontroller.h"
 #include "data/errors.h"
 #include "data/recordsetmodel.h"
 #include "data/services.h"
@@ -132,10 +131,13 @@ void TFrameLD::FrameInit() {
     const int charWidth = m_grid->fontMetrics().horizontalAdvance(u'0');
     for (int c = 0; c < int(m_population.columns.size()); ++c)
         m_grid->setColumnWidth(c, charWidth * m_population.columns[size_t(c)].width + 12);
-    // The grid always has a current member, the one the decrease acts on.
-    m_edit = new EditController(set, this);
-    m_edit->attachGrid(m_grid);
-    m_edit->addRowActions({actDelete});
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [&set](const QModelIndex& index) {
+                if (index.isValid() && index.row() != set.currentRow()) set.moveTo(index.row());
+            });
+    for (auto signal : {&RecordSet::resetDone, &RecordSet::stateChanged})
+        connect(&set, signal, this, &TFrameLD::updateActions);
+    connect(&set, &RecordSet::rowRemoved, this, &TFrameLD::updateActions);
     FrameShow();
 }
 
@@ -145,7 +147,7 @@ void TFrameLD::FrameShow() {
 }
 
 void TFrameLD::updateActions() {
-    actDelete->setEnabled(m_edit && m_edit->currentRecord() >= 0);
+    actDelete->setEnabled(members().isOpen() && !members().isEmpty());
 }
 
 void TFrameLD::refresh() {
@@ -157,27 +159,22 @@ void TFrameLD::refresh() {
 
 void TFrameLD::decrease() {
     RecordSet& set = members();
-    // The member the grid shows as current, and no other.
-    const int row = m_edit ? m_edit->currentRecord() : -1;
-    if (row < 0) return;
-    const QString id = set.displayText(row, set.requireField(u"DY_ID"));
+    if (set.isEmpty()) return;
     if (!m_decreaseDialog) m_decreaseDialog = std::make_unique<TDlgJianSaoDY>(m_dm, window());
-    m_decreaseDialog->setMember(id, set.displayText(row, set.requireField(u"Name")));
     if (execDialog(*m_decreaseDialog) != QDialog::Accepted) return;
-    if (const QString why = m_decreaseDialog->missing(); !why.isEmpty()) {
-        ShowWarning(why);
-        return;
-    }
-    if (set.currentRow() != row) set.moveTo(row);
+    const QModelIndex current = m_grid->currentIndex();
+    if (current.isValid()) set.moveTo(current.row());
+    const QString id = set.text(u"DY_ID");
     const QString branch = set.text(u"DZB_ID");
     const QString type = m_decreaseDialog->type();
     const QString prefix = QString::fromLatin1(m_population.tablePrefix);
-    // Typed texts quoted, the date as the server reads it.
+    // Typed texts quoted, the date as the server reads it; an empty type is
+    // no value, which the journal refuses.
     const QStringList statements = {
         QStringLiteral(
             "Insert into %1_JianSao (DY_ID,DZZ_ID,DZB_ID,JianSaoLX,JianSaoRQ)  VALUES (%2,%3,%4,%5,%6)")
             .arg(prefix, TDM::quoted(id), TDM::quoted(m_dm.login.DZZ_ID), TDM::quoted(branch),
-                 TDM::quoted(type),
+                 type.isEmpty() ? QStringLiteral("NULL") : TDM::quoted(type),
                  TDM::quoted(m_decreaseDialog->date().toString(QStringLiteral("yyyy-MM-dd")))),
         QString::fromLatin1(m_population.deleteCurrent).arg(TDM::quoted(id)),
         QStringLiteral("Update %1_Info Set isLiuDong=0 where DY_ID=%2").arg(prefix, TDM::quoted(id))};

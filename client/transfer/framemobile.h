@@ -15,7 +15,6 @@ class QTableView;
 
 namespace corvexa::client {
 
-class EditController;
 class RecordSet;
 class RecordSetModel;
 class TDM;
@@ -57,7 +56,6 @@ public:
     QAction* actRefresh;
     QAction* actDelete;
     QAction* actExport;
-    EditController& editing() const { return *m_edit; }
 
     // Reads the rows again.
     void refresh();
@@ -77,7 +75,6 @@ private:
     const MobilePopulation& m_population;
     QTableView* m_grid;
     RecordSetModel* m_model = nullptr;
-    EditController* m_edit = nullptr;
     std::unique_ptr<TDlgJianSaoDY> m_decreaseDialog; // kept, so the last choice is offered again
 };
 

@@ -3,8 +3,6 @@
 // (type, then another row, a sort, a reload, leaving, printing; too-long
 // texts typed and pasted; an unreadable date over a stored one; a list with
 // no rows), each checking what the server holds and what the screen shows.
-// The row actions of the grids (mobile members, templates) and the
-// decrease dialog follow.
 #include "clientfixture.h"
 #include "data/dateedit.h"
 #include "data/editcontroller.h"
@@ -206,7 +204,6 @@ private slots:
         QTest::addColumn<ScreenKind>("kind");
         QTest::newRow("graduates of a branch") << ScreenKind::BranchGraduates;
         QTest::newRow("graduates of the organization") << ScreenKind::AllGraduates;
-        QTest::newRow("organization, decreased members") << ScreenKind::OrgDecreased;
     }
 
     // A list that shows records shows one of them as its current, selected
@@ -260,7 +257,6 @@ private slots:
         for (const char* how : {"reload", "leave", "print"}) {
             QTest::addRow("graduates of a branch, %s", how) << ScreenKind::BranchGraduates << how;
             QTest::addRow("graduates of the organization, %s", how) << ScreenKind::AllGraduates << how;
-            QTest::addRow("organization, decreased members, %s", how) << ScreenKind::OrgDecreased << how;
         }
     }
     void typeThenLeave() {
@@ -456,62 +452,6 @@ private slots:
         installMessageService(&m_messages);
         QVERIFY(!left);
         s.edit->cancel();
-    }
-
-    // The mobile members' grid always has a current member, after opening
-    // and after 刷新数据; the decrease acts on it, names it, and is refused
-    // in the dialog without a type; without members it is off.
-    void mobileDecrease() {
-        TFrameLD frame(*m_dm, studentMobiles());
-        frame.resize(1000, 600);
-        frame.FrameInit();
-        QTableView* grid = frame.grid();
-        QVERIFY(grid->currentIndex().isValid());
-        QVERIFY(grid->selectionModel()->isRowSelected(grid->currentIndex().row(), {}));
-        QVERIFY(frame.members().rowCount() > 2);
-        frame.actRefresh->trigger();
-        QCOMPARE(grid->currentIndex().row(), 0);
-        QVERIFY(grid->selectionModel()->isRowSelected(0, {}));
-        QVERIFY(frame.actDelete->isEnabled());
-
-        grid->setCurrentIndex(grid->model()->index(2, 0));
-        RecordSet& set = frame.members();
-        const QString chosen = set.displayText(2, set.fieldIndex(u"DY_ID"));
-        const QString first = set.displayText(0, set.fieldIndex(u"DY_ID"));
-        auto current = [&](const QString& id) {
-            return m_server.scalar(
-                QStringLiteral("Select Count(*) from Stud_XianYou where DY_ID='%1'").arg(id));
-        };
-        // No type: the dialog says so and stays open; nothing is sent.
-        QString named;
-        frame.execDialog = [&](QDialog& dialog) {
-            auto& d = static_cast<TDlgJianSaoDY&>(dialog);
-            named = d.findChild<QLabel*>(QStringLiteral("member"))->text();
-            d.cmbType->setCurrentIndex(-1);
-            d.accept();
-            return d.result();
-        };
-        frame.actDelete->trigger();
-        QVERIFY2(named.contains(chosen), qPrintable(named));
-        QCOMPARE(texts(MessageKind::Warning), QStringList{QStringLiteral("请选择减少类型。")});
-        QVERIFY(texts(MessageKind::TransError).isEmpty());
-        QCOMPARE(current(chosen), QStringLiteral("1"));
-
-        frame.execDialog = [](QDialog& dialog) {
-            auto& d = static_cast<TDlgJianSaoDY&>(dialog);
-            d.cmbType->setCurrentIndex(0);
-            d.accept();
-            return d.result();
-        };
-        frame.actDelete->trigger();
-        QCOMPARE(current(chosen), QStringLiteral("0"));
-        QCOMPARE(current(first), QStringLiteral("1"));
-        QCOMPARE(
-            m_server.scalar(QStringLiteral("Select Count(*) from Stud_JianSao where DY_ID='%1'").arg(chosen)),
-            QStringLiteral("1"));
-        // The grid moves on to a member it shows.
-        QVERIFY(grid->currentIndex().isValid());
-        QVERIFY(frame.actDelete->isEnabled());
     }
 };
 

@@ -290,7 +290,8 @@ private slots:
         frame.FrameInit();
         QCOMPARE(frame.title(), QStringLiteral("【毕业生党员组织关系转移】"));
         QCOMPARE(frame.shownRows().size(), int(std::size(kBranch)));
-        QVERIFY(frame.selectedRows().isEmpty());
+        // The panel's graduate is the list's current, selected row.
+        QCOMPARE(frame.selectedRows(), QList<int>{0});
         QSignalSpy changed(&frame, &TFrameBYS_ALL::graduationYearChanged);
         int year = kYear;
         frame.execDialog = [&year](QDialog& dialog) {
