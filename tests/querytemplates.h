@@ -111,15 +111,16 @@ inline const std::vector<TemplateStatement>& templateStatements() {
          "C.ZB_Name ASC",
          "第二支部,王五|第一支部,NULL"},
         // Statistics wizards: people counted by their key, so the group
-        // without a value counts its people.
+        // without a value counts its people; people whose branch row is
+        // missing count under an empty branch name.
         {"statistics example",
          "SELECT B.ZB_Name AS 党支部, Year(GetDate())-Year(A.ChuShengRQ) AS 年龄, Count(A.DY_ID) AS 人数 "
          "FROM "
-         "Stud_DYInfo A, DZB_XS B, Stud_XianYou C WHERE  C.DY_ID=A.DY_ID AND C.DZB_ID=B.ZB_ID   AND "
+         "Stud_DYInfo A, DZB_XS B, Stud_XianYou C WHERE  C.DY_ID=A.DY_ID AND C.DZB_ID*=B.ZB_ID   AND "
          "C.DZZ_ID='05' "
          "GROUP BY B.ZB_Name,Year(GetDate())-Year(A.ChuShengRQ) ORDER BY "
          "B.ZB_Name,Year(GetDate())-Year(A.ChuShengRQ)",
-         "第二支部,NULL,1|第二支部,18,1|第一支部,18,1|第一支部,26,1"},
+         "NULL,31,1|第二支部,NULL,1|第二支部,18,1|第一支部,18,1|第一支部,26,1"},
         {"statistics staff added",
          "SELECT  C.XinZenLX AS 新增类型, Count(A.DY_ID) AS 人数 FROM Staff_DYInfo A, DZB_ZG B, Staff_XinZen "
          "C WHERE "
@@ -135,8 +136,8 @@ inline const std::vector<TemplateStatement>& templateStatements() {
          "NULL,G05-0009,1|后勤支部,G05-0002,1|机关支部,G05-0001,2|教工第一支部,G05-0003,1"},
         {"statistics empty sex counted",
          "SELECT  A.Sex AS 性别, Count(A.DY_ID) AS 人数 FROM Stud_DYInfo A, DZB_XS B, Stud_XianYou C WHERE  "
-         "C.DY_ID=A.DY_ID AND C.DZB_ID=B.ZB_ID   AND C.DZZ_ID='05' GROUP BY A.Sex ORDER BY A.Sex",
-         ",1|男,2|女,1"},
+         "C.DY_ID=A.DY_ID AND C.DZB_ID*=B.ZB_ID   AND C.DZZ_ID='05' GROUP BY A.Sex ORDER BY A.Sex",
+         "NULL,1|,1|男,2|女,1"},
         {"statistics secretaries",
          "SELECT Year(GetDate())-Year(A.ChuShengRQ) AS 年龄, Count(A.DY_ID) AS 人数 FROM Staff_DYInfo A, "
          "DZB_ZG C  "

@@ -13,6 +13,7 @@
 #include <QCborArray>
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -403,19 +404,29 @@ private slots:
         QCOMPARE(removed.body.value(QStringLiteral("failed")).toInteger(), 0);
     }
 
-    // A connection the database refuses is answered with the reason, not just closed.
+    // A database connection the database refuses is answered with the
+    // reason, not just closed. The server asks for one at the login.
     void databaseRefusalIsTold() {
         if (!test::onPostgres()) QSKIP("SQLite opens its file for every connection");
+        QProcess server;
+        quint16 port = 0;
+        QVERIFY(startServer(server, m_scratch.url(), port));
         const QString name = m_scratch.url().section(u'/', -1);
         db::PgDatabase admin;
         QVERIFY(admin.open(test::clusterUrl()));
         QVERIFY(admin.exec(QStringLiteral("ALTER DATABASE \"%1\" ALLOW_CONNECTIONS false").arg(name)));
         Client c;
-        QVERIFY(c.connectTo(m_port));
-        const wire::Message answer = c.request(QStringLiteral("hello"), {});
+        QVERIFY(c.connectTo(port));
+        QVERIFY(c.hello());
+        QCborMap body;
+        body.insert(QStringLiteral("user"), QStringLiteral("admin"));
+        body.insert(QStringLiteral("password"), QStringLiteral("secret"));
+        const wire::Message answer = c.request(QStringLiteral("login"), body);
         QVERIFY(admin.exec(QStringLiteral("ALTER DATABASE \"%1\" ALLOW_CONNECTIONS true").arg(name)));
         QCOMPARE(answer.kind, QStringLiteral("error"));
         QVERIFY2(text(answer).startsWith(QStringLiteral("服务器无法连接数据库")), qPrintable(text(answer)));
+        server.terminate();
+        server.waitForFinished(5000);
     }
 
     // Every named provider answers over the wire on the demo records, with
@@ -777,6 +788,33 @@ private slots:
         QCOMPARE(c.login(QStringLiteral("admin"), QStringLiteral("secret")), QStringLiteral("ok"));
         server.terminate();
         server.waitForFinished();
+    }
+
+    // Every option the server lists in its help is accepted by name in the
+    // configuration file (the help stops the server before it serves).
+    void configFileKnowsEveryOption() {
+        const QString server = QCoreApplication::applicationDirPath() + QStringLiteral("/corvexa-server");
+        QProcess help;
+        help.start(server, {QStringLiteral("--help")});
+        QVERIFY(help.waitForFinished(10000));
+        static const QRegularExpression option(QStringLiteral(R"(^\s+(?:-\w, )?--([a-z-]+)( <)?)"));
+        QStringList lines;
+        for (const QString& line : QString::fromUtf8(help.readAllStandardOutput()).split(u'\n')) {
+            const auto m = option.match(line);
+            if (!m.hasMatch() || m.captured(1).startsWith(u"help") || m.captured(1) == u"config") continue;
+            lines << m.captured(1) +
+                         (m.captured(2).isEmpty() ? QStringLiteral(" = false") : QStringLiteral(" = 1"));
+        }
+        QVERIFY2(lines.size() >= 17, qPrintable(lines.join(u'\n')));
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("all.conf")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(lines.join(u'\n').toUtf8());
+        file.close();
+        QProcess p;
+        p.start(server, {QStringLiteral("--config"), file.fileName(), QStringLiteral("--help")});
+        QVERIFY(p.waitForFinished(10000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
     }
 
     // A backup into a folder leaves exactly the newest N copies, each a whole

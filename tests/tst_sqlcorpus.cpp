@@ -1270,6 +1270,24 @@ private slots:
             << QStringLiteral("'abc'");
         QTest::newRow("empty text against a number")
             << QStringLiteral("Select Name from Stud_DYInfo where isLiuDong = ''") << QStringLiteral("''");
+        // A date written without quotes reads as a number (2026-01-01 is 2024)
+        // and would compare silently wrong; day numbers (36526, 39583.00) stay.
+        QTest::newRow("date without quotes")
+            << QStringLiteral("Select DY_ID from Stud_XinZen where XinZenRQ >= 2026-01-01")
+            << QStringLiteral("2026-01-01");
+        QTest::newRow("date without quotes, left of the column")
+            << QStringLiteral("Select DY_ID from Stud_XinZen where 2026-1-1 <= XinZenRQ")
+            << QStringLiteral("2026-1-1");
+        QTest::newRow("year without quotes")
+            << QStringLiteral("Select Name from Stud_DYInfo where ChuShengRQ < 2000")
+            << QStringLiteral("2000");
+        QTest::newRow("date without quotes in a between")
+            << QStringLiteral(
+                   "Select Name from Stud_DYInfo where ChuShengRQ between '1990-01-01' and 2001-12-31")
+            << QStringLiteral("2001-12-31");
+        QTest::newRow("date without quotes against today")
+            << QStringLiteral("Select Name from Stud_DYInfo where GetDate() > 2026-01-01")
+            << QStringLiteral("2026");
         QTest::newRow("number text against a number in a list")
             << QStringLiteral("Select Name from Stud_DYInfo where 1 In (2, 'x')") << QStringLiteral("'x'");
     }
@@ -1279,6 +1297,8 @@ private slots:
         const sql::Translation t = m_tr.translateUncached(text);
         QVERIFY2(!t.ok, qPrintable(t.sql));
         QVERIFY(!t.error.message.trimmed().isEmpty());
+        if (QString::fromUtf8(QTest::currentDataTag()).contains(QStringLiteral("without quotes")))
+            QCOMPARE(t.error.message, QStringLiteral("日期要写在引号中，例如 '2026-01-01'"));
         if (marker.isEmpty()) return;
         const int pos = t.error.position;
         bool inside = false;

@@ -3,9 +3,10 @@
 // killed half-way, its sessions connect again through the balancer to the
 // other and go on, and at the end every row is as the sessions tallied; a
 // cancel through either server stops the statement; the desktop program's
-// connection finds the other server after its own went away.
-// Short here; a long run by hand:
-//   CORVEXA_TWO_SERVERS_SESSIONS=100 CORVEXA_TWO_SERVERS_SECONDS=600 ctest -R tst_twoservers --timeout 0 -V
+// connection finds the other server after its own went away. Short here; a long run by hand (QtTest's own
+// limit of five minutes a test function raised):
+//   export QTEST_FUNCTION_TIMEOUT=1200000 CORVEXA_TWO_SERVERS_SESSIONS=60 CORVEXA_TWO_SERVERS_SECONDS=300
+//   ctest -R tst_twoservers --timeout 0 -V
 #include "data/connection.h"
 #include "data/errors.h"
 #include "demo/demodata.h"

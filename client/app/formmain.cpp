@@ -476,18 +476,24 @@ void TFormMain::createPanels() {
     m_panelGroup->hide();
     setCentralWidget(m_splitter);
 
-    connect(m_treeStud, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* item, QTreeWidgetItem* previous) {
-                onTreeSelection(m_treeStud, item, previous, 10, 11);
-            });
-    connect(m_treeStaff, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* item, QTreeWidgetItem* previous) {
-                onTreeSelection(m_treeStaff, item, previous, 20, 21);
-            });
-    connect(m_treeBYS, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* item, QTreeWidgetItem* previous) {
-                onTreeSelection(m_treeBYS, item, previous, 50, 51);
-            });
+    const struct {
+        QTreeWidget* tree;
+        int rootTag, branchTag;
+    } trees[] = {{m_treeStud, 10, 11}, {m_treeStaff, 20, 21}, {m_treeBYS, 50, 51}};
+    for (const auto& [tree, rootTag, branchTag] : trees) {
+        connect(tree, &QTreeWidget::currentItemChanged, this,
+                [this, tree, rootTag, branchTag](QTreeWidgetItem* item, QTreeWidgetItem* previous) {
+                    onTreeSelection(tree, item, previous, rootTag, branchTag);
+                });
+        // A closed frame leaves its node selected: clicking it (or Enter on it)
+        // opens the frame again, as no other node's selection would.
+        auto reopen = [this, tree, rootTag, branchTag](QTreeWidgetItem* item) {
+            if (m_closing || !m_panelWork->isHidden() || item != tree->currentItem()) return;
+            showFrame(item->parent() ? branchTag : rootTag);
+        };
+        connect(tree, &QTreeWidget::itemClicked, this, reopen);
+        connect(tree, &QTreeWidget::itemActivated, this, reopen);
+    }
 
     auto pane = [this](const char* name, int stretch) {
         auto* label = new QLabel(this);
@@ -522,8 +528,11 @@ void TFormMain::applyRights() {
     action("actView_BYS")->setVisible(xs);
     action("actTool_Code")->setVisible(xs);
     action("actView_Staff")->setVisible(zg);
-    for (const char* name : {"actView_SQL", "actView_TongJi", "actTool_FindDY"})
-        action(name)->setEnabled(xs || zg);
+    // Entries without the right are hidden, not offered greyed.
+    for (const char* name : {"actView_SQL", "actView_TongJi", "actTool_FindDY", "actTool_FindZYS"})
+        action(name)->setVisible(xs || zg);
+    action("actTool_CheckXS")->setVisible(xs);
+    action("actTool_CheckZG")->setVisible(zg);
 }
 
 void TFormMain::buildTrees() {

@@ -43,7 +43,18 @@ ListView::ListView(QWidget* parent) : QTreeView(parent), m_model(new ListModel(t
 void ListView::setColumns(QList<ListViewColumn> columns) {
     m_model->setColumns(std::move(columns));
     for (int c = 0; c < m_model->columnCount(); ++c)
-        if (m_model->column(c).width > 0) setColumnWidth(c, m_model->column(c).width);
+        if (m_model->column(c).width > 0) setColumnWidth(c, qMax(m_model->column(c).width, headerWidth(c)));
+}
+
+// The caption with the sort mark beside it, as the header measures them: a
+// column never has to cut its caption when it is sorted.
+int ListView::headerWidth(int column) const {
+    QHeaderView* h = header();
+    const bool shown = h->isSortIndicatorShown();
+    h->setSortIndicatorShown(true);
+    const int width = h->sectionSizeHint(column);
+    h->setSortIndicatorShown(shown);
+    return width;
 }
 
 void ListView::setKeys(const QStringList& keys) {
@@ -52,8 +63,11 @@ void ListView::setKeys(const QStringList& keys) {
         m_model->setKeys(keys);
     }
     header()->setSortIndicatorShown(false);
-    for (int c = 0; c < m_model->columnCount(); ++c)
-        if (m_model->column(c).width <= 0) resizeColumnToContents(c);
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        if (m_model->column(c).width > 0) continue;
+        resizeColumnToContents(c);
+        setColumnWidth(c, qMax(columnWidth(c), headerWidth(c)));
+    }
 }
 
 int ListView::currentRow() const {
@@ -105,7 +119,12 @@ void ListView::sortBy(int column) {
     }
     header()->setSortIndicatorShown(true);
     header()->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
-    if (currentIndex().isValid()) scrollTo(currentIndex());
+    // The row the user chose where it went, else the top: a row that is only
+    // current (the first one after loading) does not pull the list down.
+    if (isRowSelected(currentRow()))
+        scrollTo(currentIndex());
+    else
+        scrollToTop();
 }
 
 void ListView::setSortable(bool sortable) {

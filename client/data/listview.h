@@ -93,6 +93,7 @@ protected:
 
 private:
     bool acceptsDrag(const QDropEvent* event) const;
+    int headerWidth(int column) const;
 
     ListModel* m_model;
     ListSorter m_sorter;

@@ -70,6 +70,7 @@ void RememberedImport::load() {
     file.beginGroup(kWorkbooks);
     workbook = file.value(m_section + QStringLiteral("File")).toString();
     sheet = file.value(m_section + QStringLiteral("Sheet")).toString();
+    lastRow = file.value(m_section + QStringLiteral("LastRow"), 0).toInt();
 }
 
 void RememberedImport::save() const {
@@ -82,6 +83,7 @@ void RememberedImport::save() const {
     file.beginGroup(kWorkbooks);
     file.setValue(m_section + QStringLiteral("File"), workbook);
     file.setValue(m_section + QStringLiteral("Sheet"), sheet);
+    file.setValue(m_section + QStringLiteral("LastRow"), lastRow);
     file.endGroup();
     file.sync();
 }

@@ -52,6 +52,7 @@ public:
     QMap<QString, int> columns;
     QString workbook;
     QString sheet;
+    int lastRow = 0; // the end row last used with this workbook and sheet; 0 when none
 
 private:
     QString m_section;

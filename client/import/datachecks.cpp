@@ -2,6 +2,8 @@
 // of steps, and the report each step writes.
 #include "datachecks.h"
 
+#include "common/gbk.h"
+
 namespace corvexa::client {
 
 namespace {
@@ -15,25 +17,29 @@ struct Template {
     const char* text;
 };
 
-enum TemplateId { B1, B2, B3, R1, R2, A1, A2, C1, C2, O1, O2, L1, N1, N2, N3 };
+enum TemplateId { B1, B2, B3, R1, R2, A1, A2, C1, C2, O1, O2, L1, N1, N2, N3, E1, E2, M1, M2, P1, P2 };
 
 // The student wording; the staff dialog names its own tables and words two
-// of the year variants its own way (CheckPopulation).
+// of the year variants its own way (CheckPopulation). Every check keeps a
+// member whose branch row is missing (outer join, empty branch name), and the
+// blank check finds the full-width and the no-break blank too.
 const Template kTemplates[] = {
     // B1
-    {"TZ", "Select A.DY_ID,A.Name, C.ZB_Name from Stud_DYInfo A, %s B,DZB_XS C"
-           "  where A.DY_ID=B.DY_ID and B.DZZ_ID='%s' "
-           " and B.DZB_ID=C.ZB_ID and  ( A.Name Like '%% %%')  "
-           "order by ZB_Name"},
+    {"TZ",
+     "Select A.DY_ID,A.Name, C.ZB_Name from Stud_DYInfo A, %s B,DZB_XS C"
+     "  where A.DY_ID=B.DY_ID and B.DZZ_ID='%s' "
+     " and B.DZB_ID*=C.ZB_ID and  ( A.Name Like '%% %%' or A.Name Like '%%　%%' or A.Name Like '%% %%')  "
+     "order by ZB_Name"},
     // B2
     {"TZ", "Select A.DY_ID,A.Name, C.ZB_Name from Stud_DYInfo A, %s B,DZB_XS C"
            "  where A.DY_ID=B.DY_ID and B.DZZ_ID='%s' "
-           " and B.DZB_ID=C.ZB_ID and  ( Name Like '%% %%')  "
+           " and B.DZB_ID*=C.ZB_ID and  ( Name Like '%% %%' or Name Like '%%　%%' or Name Like '%% %%')  "
            "order by ZB_Name"},
     // B3
     {"TZDY", "Select A.DY_ID,A.Name, C.ZB_Name from Stud_DYInfo A, %s B,DZB_XS C"
              "  where A.DY_ID=B.DY_ID and B.DZZ_ID='%s' "
-             " and B.DZB_ID=C.ZB_ID and Year(%s)=%d and  ( Name Like '%% %%')  "
+             " and B.DZB_ID*=C.ZB_ID and Year(%s)=%d and  ( Name Like '%% %%' or Name Like '%%　%%' or Name "
+             "Like '%% %%')  "
              "order by ZB_Name"},
     // R1
     {"TZ", "Select A.Name,Count(A.Name) as Cnt from Stud_DYInfo A, %s B"
@@ -44,16 +50,16 @@ const Template kTemplates[] = {
              "  where A.DY_ID=B.DY_ID and B.DZZ_ID='%s' and Year(%s)=%d group by A.Name "
              "order by Cnt Desc"},
     // A1
-    {"fTZff", "Select A.DY_ID,A.Name,A.%s, C.ZB_Name from Stud_DYInfo A, %s B,DZB_XS C"
-              "  where A.DY_ID=B.DY_ID and B.DZZ_ID='%s' "
-              " and B.DZB_ID=C.ZB_ID and  ( (Year(GetDate()-A.%s)-1900)<18  or  A.%s is NULL)  "
-              "order by ZB_Name"},
+    {"fTZffff", "Select A.DY_ID,A.Name,A.%s, C.ZB_Name from Stud_DYInfo A, %s B,DZB_XS C"
+                "  where A.DY_ID=B.DY_ID and B.DZZ_ID='%s' "
+                " and B.DZB_ID*=C.ZB_ID and  ( (Year(GetDate()-A.%s)-1900)<18  or  A.%s is NULL"
+                " or A.%s <> A.%s + 0)  order by ZB_Name"},
     // A2
-    {"fTZDYff",
+    {"fTZDYffff",
      "Select A.DY_ID,A.Name,A.%s, C.ZB_Name from Stud_DYInfo A, %s B,DZB_XS C"
      "  where A.DY_ID=B.DY_ID and B.DZZ_ID='%s' "
-     " and B.DZB_ID=C.ZB_ID and Year(%s)=%d and  ( (Year(GetDate()-A.%s)-1900)<18  or  A.%s is NULL)  "
-     "order by ZB_Name"},
+     " and B.DZB_ID*=C.ZB_ID and Year(%s)=%d and  ( (Year(GetDate()-A.%s)-1900)<18  or  A.%s is NULL"
+     " or A.%s <> A.%s + 0)  order by ZB_Name"},
     // C1
     {"FTZFKCF", "Select A.DY_ID, A.Name, %s, C.ZB_Name from Stud_DYInfo A, %s B, DZB_XS C"
                 "  where A.DY_ID=B.DY_ID and B.DZZ_ID='%s'"
@@ -97,6 +103,33 @@ const Template kTemplates[] = {
                "  where A.DY_ID=B.DY_ID and B.DZZ_ID='%s'"
                " and B.DZB_ID*=C.ZB_ID and Year(%s)=%d and    (%s is NULL) "
                "order by ZB_Name"},
+    // E1: a date missing, or one that does not exist (2001-02-30, which SQLite
+    // can hold: adding no days to it gives another date)
+    {"FTZFFF", "Select A.DY_ID, A.Name, %s, C.ZB_Name from Stud_DYInfo A, %s B, DZB_XS C"
+               "  where A.DY_ID=B.DY_ID and B.DZZ_ID='%s'"
+               " and B.DZB_ID*=C.ZB_ID and    (%s is NULL or %s <> %s + 0) "
+               "order by ZB_Name"},
+    // E2
+    {"FTZDYFFF", "Select A.DY_ID, A.Name, %s, C.ZB_Name from Stud_DYInfo A, %s B, DZB_XS C"
+                 "  where A.DY_ID=B.DY_ID and B.DZZ_ID='%s'"
+                 " and B.DZB_ID*=C.ZB_ID and Year(%s)=%d and   (%s is NULL or %s <> %s + 0) "
+                 "order by ZB_Name"},
+    // M1: members whose branch does not exist, with the branch number they name
+    {"TZ", "Select A.DY_ID, A.Name, B.DZB_ID, C.ZB_Name from Stud_DYInfo A, %s B, DZB_XS C"
+           "  where A.DY_ID=B.DY_ID and B.DZZ_ID='%s' and B.DZB_ID*=C.ZB_ID and C.ZB_ID is NULL "
+           "order by B.DZB_ID, A.DY_ID"},
+    // M2
+    {"TZDY", "Select A.DY_ID, A.Name, B.DZB_ID, C.ZB_Name from Stud_DYInfo A, %s B, DZB_XS C"
+             "  where A.DY_ID=B.DY_ID and B.DZZ_ID='%s' and B.DZB_ID*=C.ZB_ID and C.ZB_ID is NULL"
+             " and Year(%s)=%d order by B.DZB_ID, A.DY_ID"},
+    // P1: the members behind the repeated names (L: the names)
+    {"TZL", "Select A.DY_ID, A.Name, C.ZB_Name from Stud_DYInfo A, %s B, DZB_XS C"
+            "  where A.DY_ID=B.DY_ID and B.DZZ_ID='%s' and B.DZB_ID*=C.ZB_ID and A.Name in (%s) "
+            "order by A.Name, A.DY_ID"},
+    // P2
+    {"TZDYL", "Select A.DY_ID, A.Name, C.ZB_Name from Stud_DYInfo A, %s B, DZB_XS C"
+              "  where A.DY_ID=B.DY_ID and B.DZZ_ID='%s' and B.DZB_ID*=C.ZB_ID and Year(%s)=%d"
+              " and A.Name in (%s) order by A.Name, A.DY_ID"},
 };
 
 const char* const kStaffCodeByYear =
@@ -169,6 +202,9 @@ CheckStep emptyDate(const char* field, const char* title = nullptr) {
 CheckStep empty(const char* field) {
     return step(CheckKind::Empty, field);
 }
+CheckStep noBranch() {
+    return step(CheckKind::NoBranch, "B.DZB_ID", nullptr, nullptr, "党支部编号");
+}
 CheckStep none() {
     return CheckStep();
 }
@@ -204,6 +240,7 @@ std::vector<CheckRow> stepsOf(const StepDifferences& d) {
     steps.push_back({list({"正式", "预备"}), list({"预审"}), journalType, journalType});
     steps.push_back(same(code("XueLi", "Code_XueLi")));
     steps.insert(steps.end(), d.last.begin(), d.last.end());
+    steps.push_back(same(noBranch()));
     return steps;
 }
 
@@ -227,7 +264,9 @@ TemplateId templateOf(const CheckStep& step, bool byYear) {
     case CheckKind::Age:
         return byYear ? A2 : A1;
     case CheckKind::EmptyDate:
-        return byYear ? N2 : N1;
+        return byYear ? E2 : E1;
+    case CheckKind::NoBranch:
+        return byYear ? M2 : M1;
     case CheckKind::Empty:
     case CheckKind::None:
         break;
@@ -252,6 +291,8 @@ Headings headingsOf(CheckKind kind) {
         return {"===检查 '%s' 字段是否为空的日期时间.", "    以下记录的 '%s' 字段是空的日期时间."};
     case CheckKind::Empty:
         return {"===检查 '%s' 字段是否为空.", "    以下记录的 '%s' 字段是空的."};
+    case CheckKind::NoBranch:
+        return {"===检查 '%s' 字段的党支部是否存在.", "    以下记录的 '%s' 字段所指的党支部不存在."};
     case CheckKind::Code:
     case CheckKind::OrgCode:
     case CheckKind::List:
@@ -348,9 +389,21 @@ QString DataCheckRun::title() const {
 }
 
 QString DataCheckRun::statement(int index) const {
-    const CheckStep& step = *m_steps[size_t(index)];
-    const bool byYear = kYearColumns[m_category] != nullptr;
-    const TemplateId id = templateOf(step, byYear);
+    return statementOf(*m_steps[size_t(index)],
+                       templateOf(*m_steps[size_t(index)], byYear(*m_steps[size_t(index)])), {});
+}
+
+bool DataCheckRun::byYear(const CheckStep& step) const {
+    const char* year = kYearColumns[m_category];
+    // A journal row without its own date has no year: the year filter would
+    // hide exactly the rows its empty-date check looks for.
+    if (year && step.kind == CheckKind::EmptyDate && bareName(step.field) == QLatin1String(year))
+        return false;
+    return year != nullptr;
+}
+
+QString DataCheckRun::statementOf(const CheckStep& step, int templateId, const QStringList& names) const {
+    const auto id = TemplateId(templateId);
     const char* text = kTemplates[id].text;
     if (id == C2 && m_population.codeByYear) text = m_population.codeByYear;
     if (id == N3 && m_population.emptyByYear) text = m_population.emptyByYear;
@@ -361,6 +414,8 @@ QString DataCheckRun::statement(int index) const {
     QStringList allowed;
     for (const char* value : step.values)
         allowed << u'\'' + QString::fromUtf8(value) + u'\'';
+    for (QString name : names)
+        allowed << u'\'' + name.replace(u'\'', QStringLiteral("''")) + u'\'';
 
     QStringList values;
     for (const char* p = kTemplates[id].placeholders; *p; ++p) {
@@ -412,7 +467,7 @@ void DataCheckRun::run(int index, const std::function<void(const QString&)>& wri
     write(fill(headingsOf(step.kind).check, {fieldTitle(step)}));
     m_dm.OpenSQL(m_dm.CDS_Temp(), statement(index));
     if (step.kind == CheckKind::Repeat)
-        writeRepeats(write);
+        writeRepeats(step, write);
     else
         writeRows(step, write);
     m_dm.CDS_Temp().close();
@@ -437,19 +492,33 @@ void DataCheckRun::writeRows(const CheckStep& step, const std::function<void(con
     }
 }
 
-void DataCheckRun::writeRepeats(const std::function<void(const QString&)>& write) const {
-    const RecordSet& answer = m_dm.CDS_Temp();
+void DataCheckRun::writeRepeats(const CheckStep& step,
+                                const std::function<void(const QString&)>& write) const {
+    RecordSet& answer = m_dm.CDS_Temp();
     const int name = answer.requireField(u"Name"), count = answer.requireField(u"Cnt");
     if (answer.isEmpty() || answer.value(0, count).toInt() <= 1) {
         write(QStringLiteral("     OK！"));
         return;
     }
+    QStringList names, counts;
+    for (int r = 0; r < answer.rowCount() && answer.value(r, count).toInt() >= 2; ++r) {
+        names << answer.value(r, name).text();
+        counts << QString::number(answer.value(r, count).toInt());
+    }
+    // Each repeated name with its members (number, branch), so they can be found.
+    m_dm.OpenSQL(answer, statementOf(step, byYear(step) ? P2 : P1, names));
+    const int id = answer.requireField(u"DY_ID"), member = answer.requireField(u"Name"),
+              branch = answer.requireField(u"ZB_Name");
     const QString nameTitle = m_titles.value(QStringLiteral("Name"));
     write(fill(headingsOf(CheckKind::Repeat).result, {nameTitle}));
     write(QStringLiteral("    ==%1=======重复次数====").arg(nameTitle));
-    for (int r = 0; r < answer.rowCount() && answer.value(r, count).toInt() >= 2; ++r)
-        write(QStringLiteral("    %1      %2")
-                  .arg(answer.displayText(r, name), QString::number(answer.value(r, count).toInt())));
+    for (int i = 0; i < names.size(); ++i) {
+        write(QStringLiteral("    %1      %2").arg(names[i], counts[i]));
+        for (int r = 0; r < answer.rowCount(); ++r)
+            if (gbk::compare(answer.value(r, member).text(), names[i]) == 0)
+                write(QStringLiteral("        %1,   %2")
+                          .arg(answer.displayText(r, id), answer.displayText(r, branch)));
+    }
 }
 
 } // namespace corvexa::client

@@ -25,6 +25,7 @@ enum class CheckKind {
     Age,       // no birth date, or under 18
     EmptyDate, // a date missing
     Empty,     // a value missing
+    NoBranch,  // the member's branch does not exist
 };
 
 // The categories in the order of the dialog's menu.
@@ -83,8 +84,11 @@ public:
 
 private:
     QString fieldTitle(const CheckStep& step) const;
+    bool byYear(const CheckStep& step) const;
+    // A template filled for the step; `names` extend the value list.
+    QString statementOf(const CheckStep& step, int templateId, const QStringList& names) const;
     void writeRows(const CheckStep& step, const std::function<void(const QString&)>& write) const;
-    void writeRepeats(const std::function<void(const QString&)>& write) const;
+    void writeRepeats(const CheckStep& step, const std::function<void(const QString&)>& write) const;
 
     TDM& m_dm;
     const CheckPopulation& m_population;

@@ -40,7 +40,9 @@ public:
         return box;
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-        static_cast<QComboBox*>(editor)->setCurrentText(index.data().toString());
+        auto* box = static_cast<QComboBox*>(editor);
+        box->setCurrentText(index.data().toString());
+        box->lineEdit()->selectAll(); // a letter typed into a filled cell replaces it
     }
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
         model->setData(index, static_cast<QComboBox*>(editor)->currentText());
@@ -97,6 +99,20 @@ TFormImport::TFormImport(TDM& dm, ImportWindow window, ImportTarget target, QWid
     fileRow->addWidget(m_sheets);
     layout->addLayout(fileRow);
 
+    auto* preview = new QGroupBox(QStringLiteral("工作表预览"), this);
+    auto* previewLayout = new QVBoxLayout(preview);
+    m_preview = new QTableWidget(0, 0, preview);
+    m_preview->setObjectName(QStringLiteral("previewGrid"));
+    m_preview->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_preview->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    m_preview->setFixedHeight(m_preview->verticalHeader()->defaultSectionSize() * (kPreviewRows + 1) + 8);
+    previewLayout->addWidget(m_preview);
+    m_rowCount = new QLabel(preview);
+    m_rowCount->setObjectName(QStringLiteral("rowCount"));
+    previewLayout->addWidget(m_rowCount);
+    layout->addWidget(preview);
+    connect(m_sheets, &QComboBox::currentIndexChanged, this, [this] { showSheet(); });
+
     auto* mapping = new QGroupBox(QStringLiteral("字段与Excel数据列的对应（各字段都需要指定列）"), this);
     auto* mappingLayout = new QVBoxLayout(mapping);
     m_grid = new QTableWidget(0, 4, mapping);
@@ -127,7 +143,7 @@ TFormImport::TFormImport(TDM& dm, ImportWindow window, ImportTarget target, QWid
 
     buildGrid();
     showRemembered();
-    resize(560, 620);
+    resize(640, 760);
 }
 
 TFormImport::~TFormImport() = default;
@@ -161,7 +177,33 @@ void TFormImport::showRemembered() {
     if (!m_remembered.workbook.isEmpty() && listSheets(m_remembered.workbook, true)) {
         const int sheet = m_sheets->findText(m_remembered.sheet);
         if (sheet >= 0) m_sheets->setCurrentIndex(sheet);
+        // The end row used last time with this sheet, not the last filled row.
+        if (m_remembered.lastRow > 0 && m_sheets->currentText() == m_remembered.sheet)
+            m_last->setValue(m_remembered.lastRow);
     }
+}
+
+void TFormImport::showSheet() {
+    m_preview->clear();
+    m_preview->setRowCount(0);
+    m_preview->setColumnCount(0);
+    m_rowCount->clear();
+    if (!m_reader || !m_reader->selectSheet(m_sheets->currentIndex())) return;
+    const int rows = m_reader->rowCount();
+    const int columns = std::min(m_reader->columnCount(), 26);
+    m_preview->setRowCount(std::min(rows, kPreviewRows));
+    m_preview->setColumnCount(columns);
+    QStringList letters;
+    for (int c = 1; c <= columns; ++c)
+        letters << columnLetter(c);
+    m_preview->setHorizontalHeaderLabels(letters);
+    for (int r = 1; r <= m_preview->rowCount(); ++r)
+        for (int c = 1; c <= columns; ++c)
+            if (const QString text = m_reader->cellText(r, c); !text.isEmpty())
+                m_preview->setItem(r - 1, c - 1, new QTableWidgetItem(text));
+    m_preview->resizeColumnsToContents();
+    m_rowCount->setText(QStringLiteral("工作表“%1”共 %2 行").arg(m_sheets->currentText()).arg(rows));
+    if (rows >= m_first->value()) m_last->setValue(rows); // the last filled row
 }
 
 bool TFormImport::chooseWorkbook(const QString& path) {
@@ -182,8 +224,9 @@ bool TFormImport::listSheets(const QString& path, bool quiet) {
         return false;
     }
     m_file->setText(path);
-    m_sheets->clear();
-    m_sheets->addItems(reader.sheetNames());
+    m_reader = std::make_unique<office::WorkbookReader>(std::move(reader));
+    m_sheets->clear(); // shows the first sheet
+    m_sheets->addItems(m_reader->sheetNames());
     return true;
 }
 
@@ -263,17 +306,46 @@ void TFormImport::runImport() {
     office::WorkbookReader reader;
     if (!openChosenSheet(reader)) return;
     const CellText cell = [&reader](int row, int column) { return reader.cellText(row, column); };
-    const QString broken = checkRows(rules(), mapping.entries, m_titles, cell, first, last);
+    const QString broken = checkRows(rules(), mapping.entries, m_titles, cell, first, last, clock().today());
     if (!broken.isEmpty()) {
         ShowError(broken);
         return;
     }
-    if (AskConfirm(QString::fromUtf8(m_kind.confirmText).arg(m_target.branchName)) != MessageAnswer::Yes)
+    QSet<int> skip;
+    if (!askAboutRepeats(mapping.entries, cell, first, last, skip)) return;
+    const int count = last - first + 1 - int(skip.size());
+    if (AskConfirm(QString::fromUtf8(m_kind.confirmText).arg(m_target.branchName) +
+                   QStringLiteral("\n\n共 %1 名%2将被导入。")
+                       .arg(count)
+                       .arg(m_kind.preReview ? QStringLiteral("预审党员") : QStringLiteral("党员"))) !=
+        MessageAnswer::Yes)
         return;
-    storeRows(mapping.entries, cell, first, last);
+    storeRows(mapping.entries, cell, first, last, skip);
 }
 
-void TFormImport::storeRows(const QList<ColumnEntry>& mapping, const CellText& cell, int first, int last) {
+bool TFormImport::askAboutRepeats(const QList<ColumnEntry>& mapping, const CellText& cell, int first,
+                                  int last, QSet<int>& skip) {
+    const QList<RepeatedRow> repeated =
+        repeatedRows(existingMembers(m_dm, m_kind), mapping, cell, first, last);
+    if (repeated.isEmpty()) return true;
+    QStringList lines;
+    for (const RepeatedRow& r : repeated) {
+        skip.insert(r.row);
+        if (lines.size() < kListedRepeats) lines << r.why;
+    }
+    if (repeated.size() > kListedRepeats) lines << QStringLiteral("……（共 %1 行）").arg(repeated.size());
+    if (skip.size() == last - first + 1) {
+        ShowError(QStringLiteral("以下各行的党员已经存在，或在表中重复，没有可以导入的党员：\n\n") +
+                  lines.join(u'\n'));
+        return false;
+    }
+    return AskConfirm(QStringLiteral("以下各行的党员已经存在，或在表中重复：\n\n") + lines.join(u'\n') +
+                      QStringLiteral("\n\n选择“是”跳过这些行，导入其余各行；选择“否”停止导入。")) ==
+           MessageAnswer::Yes;
+}
+
+void TFormImport::storeRows(const QList<ColumnEntry>& mapping, const CellText& cell, int first, int last,
+                            const QSet<int>& skip) {
     std::unique_ptr<QProgressDialog> dialog;
     ImportProgress shown = progress;
     if (!shown && last - first + 1 > kProgressRows) {
@@ -288,7 +360,8 @@ void TFormImport::storeRows(const QList<ColumnEntry>& mapping, const CellText& c
     }
     try {
         MemberStore store(m_dm, m_kind, m_target.branchId);
-        if (!store.fill(mapping, m_titles, cell, first, last, shown)) return; // cancelled: nothing stored
+        if (!store.fill(mapping, m_titles, cell, first, last, shown, skip))
+            return; // cancelled: nothing stored
         if (dialog) {
             dialog->setLabelText(QStringLiteral("正在保存到服务器..."));
             dialog->setCancelButton(nullptr); // the transaction is one request
@@ -300,14 +373,15 @@ void TFormImport::storeRows(const QList<ColumnEntry>& mapping, const CellText& c
     } catch (const std::exception& e) {
         dialog.reset();
         const auto* data = dynamic_cast<const DataError*>(&e);
-        ShowInfo(QStringLiteral("导入数据时出现错误，导入过程中断!\n\n") +
-                 (data ? data->message() : QString::fromUtf8(e.what())));
+        ShowError(QStringLiteral("导入数据时出现错误，导入过程中断!\n\n") +
+                  (data ? data->message() : QString::fromUtf8(e.what())));
     }
 }
 
 void TFormImport::done(int result) {
     m_remembered.workbook = workbookPath();
     m_remembered.sheet = m_sheets->currentText();
+    m_remembered.lastRow = m_last->value();
     m_remembered.save();
     QDialog::done(result);
 }

@@ -7,9 +7,11 @@
 #include "memberstore.h"
 
 #include <QDialog>
+#include <memory>
 
 class QAction;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QSpinBox;
 class QTableWidget;
@@ -36,6 +38,10 @@ class TFormImport : public QDialog {
 public:
     // Imports of more rows than this show a progress dialog with a cancel.
     static constexpr int kProgressRows = 300;
+    // The preview shows the first rows of the chosen sheet.
+    static constexpr int kPreviewRows = 8;
+    // The repeated rows the question lists by name.
+    static constexpr int kListedRepeats = 20;
 
     TFormImport(TDM& dm, ImportWindow window, ImportTarget target, QWidget* parent = nullptr);
     ~TFormImport() override;
@@ -45,6 +51,8 @@ public:
     QSpinBox* firstRow() const { return m_first; }
     QSpinBox* lastRow() const { return m_last; }
     QComboBox* sheets() const { return m_sheets; }
+    QTableWidget* preview() const { return m_preview; }
+    QLabel* rowCountLabel() const { return m_rowCount; }
     QAction* actImport = nullptr;
     QAction* actClose = nullptr;
 
@@ -69,8 +77,14 @@ private:
     QList<MappingRow> mappingRows() const;
     QList<FieldRule> rules() const;
     bool openChosenSheet(office::WorkbookReader& reader);
+    void showSheet();
     void runImport();
-    void storeRows(const QList<ColumnEntry>& mapping, const CellText& cell, int first, int last);
+    // Lists the rows of people already there or repeated; true to import the
+    // others (their rows in `skip`), false to stop.
+    bool askAboutRepeats(const QList<ColumnEntry>& mapping, const CellText& cell, int first, int last,
+                         QSet<int>& skip);
+    void storeRows(const QList<ColumnEntry>& mapping, const CellText& cell, int first, int last,
+                   const QSet<int>& skip);
     int rowOf(const QString& field) const;
 
     TDM& m_dm;
@@ -83,6 +97,9 @@ private:
     QComboBox* m_sheets;
     QSpinBox* m_first;
     QSpinBox* m_last;
+    QTableWidget* m_preview;
+    QLabel* m_rowCount;
+    std::unique_ptr<office::WorkbookReader> m_reader; // the chosen workbook, for the preview
 };
 
 } // namespace corvexa::client

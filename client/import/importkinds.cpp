@@ -40,7 +40,8 @@ QString ImportKind::emptyMemberQuery() const {
 }
 
 QString ImportKind::emptyCategoryQuery() const {
-    const QString extra = *extraColumn ? QLatin1Char(',') + QLatin1String(extraColumn) : QString();
+    QString extra = *extraColumn ? QLatin1Char(',') + QLatin1String(extraColumn) : QString();
+    if (hasRoster()) extra += QStringLiteral(",DY_Index");
     return QStringLiteral("Select DY_ID,DZZ_ID,DZB_ID%1 from %2 where DY_ID='-1'")
         .arg(extra, QLatin1String(categoryTable));
 }

@@ -27,6 +27,8 @@ struct ImportKind {
     const char* memberTable() const { return students ? "Stud_DYInfo" : "Staff_DYInfo"; }
     // The member frame's list the imported rows join (its category number).
     int memberCategory() const { return preReview ? 1 : 0; }
+    // Current members have a place on their branch's roster (DY_Index).
+    bool hasRoster() const { return !preReview; }
     QString emptyMemberQuery() const;
     QString emptyCategoryQuery() const;
 };

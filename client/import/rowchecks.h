@@ -36,9 +36,35 @@ FieldRule ruleFor(TDM& dm, const QString& field, bool preReview);
 // two-digit years). Null when neither reads it.
 std::optional<QDateTime> importDate(const QString& text);
 
+// A cell's text as it is checked and stored: trimmed; in number fields
+// (identity numbers, phones, form numbers) and dates, full-width digits,
+// letters and blanks become half-width.
+QString importText(const QString& field, const QString& cell);
+
 // The message of the first broken rule; empty when every row passes. Fields
-// without a column are not checked.
+// without a column are not checked. After the rules every mapped cell is
+// looked at: a number that lost digits in a numeric cell, a date before 1900
+// or, for birth and joining, after `today`.
 QString checkRows(const QList<FieldRule>& rules, const QList<ColumnEntry>& mapping,
-                  const QHash<QString, QString>& titles, const CellText& cell, int first, int last);
+                  const QHash<QString, QString>& titles, const CellText& cell, int first, int last,
+                  const QDate& today);
+
+// Who a member is, for finding the same person twice.
+struct PersonKey {
+    QString id;       // DY_ID; empty for a sheet row
+    QString identity; // identity number, upper case; empty when none
+    QString name;
+    QDate birth;
+};
+
+// The rows first…last whose person is one of `existing`, or an earlier row of
+// the range: by identity number, or without one by name and birth date. Each
+// comes with a line that says why; the first of repeated rows is not listed.
+struct RepeatedRow {
+    int row;
+    QString why;
+};
+QList<RepeatedRow> repeatedRows(const QList<PersonKey>& existing, const QList<ColumnEntry>& mapping,
+                                const CellText& cell, int first, int last);
 
 } // namespace corvexa::client

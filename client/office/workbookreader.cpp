@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <climits>
 #include <cmath>
@@ -425,9 +426,11 @@ QString renderCell(const RawCell& cell, const Collected& shared) {
 }
 
 // The .xlsx reader skips cells stored as inline strings (t="inlineStr"), which
-// some exporting tools write. Such workbooks are read from a copy whose inline
-// strings are moved into the shared string table. Returns the copy's path, or
-// an empty text when the workbook has none (or is no package we can copy).
+// some exporting tools write, error values (t="e", "#N/A"), ISO dates (t="d")
+// and the cached truth value of a formula (t="b"). Such workbooks are read from a copy whose
+// inline strings, errors and truth values ("TRUE", "FALSE", as a plain truth
+// value reads) are moved into the shared string table. Returns the copy's path, or an empty text when the
+// workbook has none (or is no package we can copy).
 QString sharedStringCopy(const QString& path, const QTemporaryDir& scratch) {
     ZipPackage package;
     QString error;
@@ -435,7 +438,8 @@ QString sharedStringCopy(const QString& path, const QTemporaryDir& scratch) {
     QStringList sheets;
     for (const QString& name : package.names())
         if (name.startsWith(QStringLiteral("xl/worksheets/")) && name.endsWith(QStringLiteral(".xml")) &&
-            package.part(name).contains("inlineStr"))
+            (package.part(name).contains("inlineStr") || package.part(name).contains("t=\"e\"") ||
+             package.part(name).contains("t=\"b\"") || package.part(name).contains("t=\"d\"")))
             sheets << name;
     if (sheets.isEmpty()) return {};
 
@@ -472,8 +476,10 @@ QString sharedStringCopy(const QString& path, const QTemporaryDir& scratch) {
     const int existing = int(strings.count(item));
 
     static const QRegularExpression inlineCell(
-        QStringLiteral(R"(<((?:\w+:)?)c\b([^>]*?)\st="inlineStr"([^>]*?)(?<!/)>(.*?)</\1c>)"),
+        QStringLiteral(R"re(<((?:\w+:)?)c\b([^>]*?)\st="(inlineStr|e|b|d)"([^>]*?)(?<!/)>(.*?)</\1c>)re"),
         QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression errorValue(QStringLiteral(R"(<(?:\w+:)?v>(.*?)</(?:\w+:)?v>)"),
+                                               QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression textRun(QStringLiteral(R"(<(?:\w+:)?t(?:\s[^>]*)?>(.*?)</(?:\w+:)?t>)"),
                                             QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression phonetic(QStringLiteral(R"(<(?:\w+:)?rPh\b.*?</(?:\w+:)?rPh>)"),
@@ -486,15 +492,24 @@ QString sharedStringCopy(const QString& path, const QTemporaryDir& scratch) {
         qsizetype last = 0;
         for (auto it = inlineCell.globalMatch(xml); it.hasNext();) {
             const auto m = it.next();
-            QString content = m.captured(4);
+            QString content = m.captured(5);
             content.remove(phonetic);
             QString text;
-            for (auto t = textRun.globalMatch(content); t.hasNext();)
-                text += t.next().captured(1);
+            if (m.captured(3) == u"e")
+                text = errorValue.match(content).captured(1);
+            else if (m.captured(3) == u"d") // an ISO date: as a date cell reads
+                text = dateText(QDateTime::fromString(
+                    errorValue.match(content).captured(1).trimmed().left(19), Qt::ISODate));
+            else if (m.captured(3) == u"b") // the reader drops a formula's cached truth value
+                text = errorValue.match(content).captured(1).trimmed() == u"1" ? QStringLiteral("TRUE")
+                                                                               : QStringLiteral("FALSE");
+            else
+                for (auto t = textRun.globalMatch(content); t.hasNext();)
+                    text += t.next().captured(1);
             items += QStringLiteral("<si><t xml:space=\"preserve\">") + text + QStringLiteral("</t></si>");
             out += QStringView(xml).mid(last, m.capturedStart() - last);
             out += QStringLiteral("<%1c%2 t=\"s\"%3><%1v>%4</%1v></%1c>")
-                       .arg(m.captured(1), m.captured(2), m.captured(3))
+                       .arg(m.captured(1), m.captured(2), m.captured(4))
                        .arg(existing + moved++);
             last = m.capturedEnd();
         }
@@ -509,6 +524,28 @@ QString sharedStringCopy(const QString& path, const QTemporaryDir& scratch) {
     const QString copy = scratch.filePath(QStringLiteral("workbook.xlsx"));
     return package.write(copy, &error) ? copy : QString();
 }
+
+} // namespace
+
+QByteArray csvAsUtf8(const QByteArray& bytes) {
+    auto decoded = [&](QStringConverter::Encoding encoding, qsizetype skip) {
+        QStringDecoder decode(encoding);
+        return QString(decode(QByteArrayView(bytes).sliced(skip))).toUtf8();
+    };
+    if (bytes.startsWith("\xEF\xBB\xBF")) return bytes.mid(3);
+    if (bytes.startsWith("\xFF\xFE")) return decoded(QStringConverter::Utf16LE, 2);
+    if (bytes.startsWith("\xFE\xFF")) return decoded(QStringConverter::Utf16BE, 2);
+    QStringDecoder utf8(QStringConverter::Utf8);
+    const QString asUtf8 = utf8(bytes);
+    if (!utf8.hasError()) return bytes;
+    // Not UTF-8: what Excel saves on a Chinese Windows machine (GBK, of which
+    // GB18030 is the superset).
+    QStringDecoder chinese("GB18030");
+    if (!chinese.isValid()) return bytes;
+    return QString(chinese(bytes)).toUtf8();
+}
+
+namespace {
 
 bool readWithOrcus(const QString& path, const QString& suffix, std::vector<WorkbookReader::Sheet>& out,
                    QString* reason) {
@@ -532,8 +569,11 @@ bool readWithOrcus(const QString& path, const QString& suffix, std::vector<Workb
             orcus::orcus_ods filter(&factory);
             filter.read_file(file);
         } else {
+            QFile in(path);
+            if (!in.open(QIODevice::ReadOnly)) throw std::runtime_error(in.errorString().toStdString());
+            const QByteArray text = csvAsUtf8(in.readAll());
             orcus::orcus_csv filter(&factory);
-            filter.read_file(file);
+            filter.read_stream(std::string_view(text.constData(), size_t(text.size())));
             // A csv is one sheet, named after the file.
             if (!factory.sheets.empty()) factory.sheets.front()->name = QFileInfo(path).completeBaseName();
         }

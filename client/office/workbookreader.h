@@ -51,6 +51,10 @@ private:
 // Reads a workbook of any kind the import takes (by its suffix) in this
 // process; what corvexa-readbook runs.
 bool readWorkbook(const QString& path, std::vector<WorkbookReader::Sheet>& out, QString* reason);
+// A comma-separated text as UTF-8: UTF-8 with or without its byte-order mark,
+// UTF-16 with one, and otherwise GB18030 (and so GBK), as Excel saves it on a
+// Chinese Windows machine.
+QByteArray csvAsUtf8(const QByteArray& bytes);
 // The sheets as corvexa-readbook hands them over, and back.
 QByteArray sheetsToBytes(const std::vector<WorkbookReader::Sheet>& sheets);
 bool sheetsFromBytes(const QByteArray& bytes, std::vector<WorkbookReader::Sheet>& out);

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -70,7 +71,7 @@ QueryWizard::QueryWizard(TDM& dm, const QString& type, QWidget* parent)
     }
     setPopulation(m_population);
     pages->setCurrentIndex(0);
-    resize(760, 560);
+    resize(900, 600);
 }
 
 QWidget* QueryWizard::page(const QString& caption, QWidget* content, const QList<QAction*>& buttons) {
@@ -134,9 +135,9 @@ QWidget* QueryWizard::conditionPage() {
     if (!isBranchWizard()) {
         auto* scope = new QGroupBox(QStringLiteral("查询支部范围"), content);
         (new QVBoxLayout(scope))->addWidget(TreeViewDZB);
-        layout->addWidget(scope, 2);
+        layout->addWidget(scope, 1); // the conditions need the room
     }
-    layout->addLayout(right, 3);
+    layout->addLayout(right, 2);
     return page(isBranchWizard() ? QStringLiteral("第三步：设置查询条件与排序原则")
                                  : QStringLiteral("第二步：设置查询条件与排序原则"),
                 content, {act3_Prior, act3_Next, actQuit});
@@ -200,6 +201,9 @@ void QueryWizard::assemble() {
             return;
         }
     }
+    if (const QString notice = conditionNotice(c.conditions, m_map);
+        !notice.isEmpty() && AskConfirm(notice) != MessageAnswer::Yes)
+        return;
     c.output = fields->output();
     c.today = clock().today();
     c.dzzId = m_dm.login.DZZ_ID;
@@ -209,6 +213,23 @@ void QueryWizard::assemble() {
 
 void QueryWizard::save() {
     if (finish->save(m_dm, m_type)) accept();
+}
+
+bool QueryWizard::hasEntries() const {
+    bool rows = false;
+    for (const ConditionRow& r : gridCondition->conditions())
+        rows = rows || !(r.field + r.op + r.value + r.relation).trimmed().isEmpty();
+    for (const OrderRow& r : gridOrder->ordering())
+        rows = rows || !r.field.trimmed().isEmpty();
+    return rows || !fields->output().isEmpty() || !finish->editName->text().trimmed().isEmpty();
+}
+
+void QueryWizard::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (mayDiscard(hasEntries())) reject();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 } // namespace corvexa::client::query

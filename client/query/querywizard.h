@@ -58,7 +58,12 @@ public:
     int conditionsPage() const { return fieldsPage() + 1; }
     int finishPage() const { return conditionsPage() + 1; }
 
+protected:
+    // Esc with entries asks before they are discarded.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    bool hasEntries() const;
     QWidget* scopePage();
     QWidget* fieldPage();
     QWidget* conditionPage();

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -15,6 +16,44 @@
 #include <QToolButton>
 
 namespace corvexa::client::query {
+
+namespace {
+
+// A fixed drop-down that selects what is typed: the entry that reads exactly
+// as the keys typed so far ("<" is "<", not the "<>" listed before it), else
+// the first that starts with them.
+class TypedListBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const QString text = event->text();
+        if (text.isEmpty() || !text[0].isPrint() ||
+            event->modifiers().testAnyFlags(Qt::ControlModifier | Qt::AltModifier)) {
+            QComboBox::keyPressEvent(event);
+            return;
+        }
+        if (!m_lastKey.isValid() || m_lastKey.elapsed() > QApplication::keyboardInputInterval())
+            m_typed.clear();
+        m_lastKey.start();
+        m_typed += text;
+        int found = findText(m_typed, Qt::MatchFixedString);
+        if (found < 0) found = findText(m_typed, Qt::MatchStartsWith);
+        if (found < 0) { // a new start: this key alone
+            m_typed = text;
+            found = findText(m_typed, Qt::MatchFixedString);
+            if (found < 0) found = findText(m_typed, Qt::MatchStartsWith);
+        }
+        if (found >= 0) setCurrentIndex(found);
+    }
+
+private:
+    QString m_typed;
+    QElapsedTimer m_lastKey;
+};
+
+} // namespace
 
 class RowGridDelegate : public GridCellDelegate {
 public:
@@ -50,8 +89,11 @@ public:
             });
             return box;
         }
-        auto* combo = new QComboBox(parent);
+        QComboBox* combo =
+            c.cell == RowGrid::Cell::FreeList ? new QComboBox(parent) : new TypedListBox(parent);
         combo->setEditable(c.cell == RowGrid::Cell::FreeList);
+        // What is typed stays as typed: no completion turns "党支部" into "党支部编号".
+        if (combo->isEditable()) combo->setCompleter(nullptr);
         combo->addItems(c.items);
         QObject::connect(combo, &QComboBox::currentTextChanged, combo,
                          [this, combo] { emit const_cast<RowGridDelegate*>(this)->commitData(combo); });
@@ -193,7 +235,7 @@ RowGrid* newConditionGrid(TDM& dm, QWidget* parent) {
     auto* grid = new RowGrid(
         {{QStringLiteral("字段"), RowGrid::Cell::FreeList, {}, QStringLiteral("0"), 110},
          {QStringLiteral("条件"),
-          RowGrid::Cell::FreeList,
+          RowGrid::Cell::FixedList,
           {QStringLiteral("="), QStringLiteral("<>"), QStringLiteral(">"), QStringLiteral("<"),
            QStringLiteral(">="), QStringLiteral("<=")},
           QStringLiteral("1"),

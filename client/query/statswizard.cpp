@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -55,7 +56,7 @@ StatsWizard::StatsWizard(TDM& dm, const QString& type, QWidget* parent)
     connect(act3_SaveTemp, &QAction::triggered, this, &StatsWizard::save);
     connect(actQuit, &QAction::triggered, this, &QDialog::reject);
     setPopulation(m_population);
-    resize(760, 520);
+    resize(900, 560);
 }
 
 QWidget* StatsWizard::firstPage() {
@@ -155,6 +156,9 @@ void StatsWizard::assemble() {
         ShowError(fault);
         return;
     }
+    if (const QString notice = conditionNotice(c.conditions, m_map);
+        !notice.isEmpty() && AskConfirm(notice) != MessageAnswer::Yes)
+        return;
     c.today = clock().today();
     c.dzzId = m_dm.login.DZZ_ID;
     const Template t = m_subject ? memberStatistics(*m_subject, m_map, c)
@@ -165,6 +169,21 @@ void StatsWizard::assemble() {
 
 void StatsWizard::save() {
     if (finish->save(m_dm, m_type)) accept();
+}
+
+bool StatsWizard::hasEntries() const {
+    bool rows = false;
+    for (const ConditionRow& r : gridCondition->conditions())
+        rows = rows || !(r.field + r.op + r.value + r.relation).trimmed().isEmpty();
+    return rows || cBoxGroupFlds->currentIndex() >= 0 || !finish->editName->text().trimmed().isEmpty();
+}
+
+void StatsWizard::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (mayDiscard(hasEntries())) reject();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 } // namespace corvexa::client::query

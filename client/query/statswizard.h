@@ -47,7 +47,12 @@ public:
     QAction* act3_SaveTemp;
     QAction* actQuit;
 
+protected:
+    // Esc with entries asks before they are discarded.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    bool hasEntries() const;
     QWidget* firstPage();
     QWidget* scopeGroup();
     QWidget* secretaryGroup();

@@ -32,6 +32,23 @@ template <typename Wizard> bool runWizard(TDM& dm, const QString& type, QWidget*
     return wizard.exec() == QDialog::Accepted;
 }
 
+// The result rows; a statistics group without a value reads "（空）" rather
+// than an empty cell that looks like a missing row.
+class ResultModel : public RecordSetModel {
+public:
+    ResultModel(RecordSet* set, bool grouped, QObject* parent)
+        : RecordSetModel(set, {}, parent), m_grouped(grouped) {}
+    QVariant data(const QModelIndex& index, int role) const override {
+        QVariant value = RecordSetModel::data(index, role);
+        if (m_grouped && role == Qt::DisplayRole && value.toString().isEmpty())
+            return QStringLiteral("（空）");
+        return value;
+    }
+
+private:
+    bool m_grouped;
+};
+
 } // namespace
 
 const TemplateFrameKind& queryFrameKind() {
@@ -66,7 +83,8 @@ const TemplateFrameKind& statsFrameKind() {
                                          {"TJZGXZ", "职工新增党员统计"},
                                          {"TJZGJS", "职工减少党员统计"},
                                          {"TJDZB", "党支部书记统计"}},
-                                        runWizard<query::StatsWizard>};
+                                        runWizard<query::StatsWizard>,
+                                        true};
     return kind;
 }
 
@@ -150,7 +168,7 @@ TFrameTemplates::TFrameTemplates(TDM& dm, const TemplateFrameKind& kind, QWidget
     auto* bottom = new QGroupBox(n + QStringLiteral("结果"), this);
     gridResult = new QTableView(bottom);
     gridResult->setObjectName(QStringLiteral("gridResult"));
-    m_resultModel = new RecordSetModel(&result(), {}, gridResult);
+    m_resultModel = new ResultModel(&result(), m_kind.grouped, gridResult);
     gridResult->setModel(m_resultModel);
     gridResult->setEditTriggers(QAbstractItemView::NoEditTriggers);
     gridResult->setAlternatingRowColors(true);
@@ -264,6 +282,10 @@ void TFrameTemplates::runTemplate() {
                           : noun() + QStringLiteral("时出现错误，SQL语句有错误。\n\n") + e.message());
         return;
     }
+    // Columns as wide as what they show (long branch names), within reason.
+    gridResult->resizeColumnsToContents();
+    for (int c = 0; c < m_resultModel->columnCount(); ++c)
+        gridResult->setColumnWidth(c, std::min(gridResult->columnWidth(c), kMaxResultColumnWidth));
     statusQuery->setText(runningCaption() + name);
     statusCount->setText(QStringLiteral("记录条数：") + QString::number(rows.rowCount()));
     m_ranName = name;

@@ -33,6 +33,8 @@ struct TemplateFrameKind {
     QList<TemplateSubject> subjects;
     // Opens the subject's wizard modally; true when it stored a template.
     std::function<bool(TDM& dm, const QString& type, QWidget* parent)> openWizard;
+    // Results are groups: an empty grouping value is shown as "（空）".
+    bool grouped = false;
 };
 const TemplateFrameKind& queryFrameKind();
 const TemplateFrameKind& statsFrameKind();
@@ -86,6 +88,7 @@ private:
     const TemplateFrameKind& m_kind;
     RecordSetModel* m_listModel = nullptr;
     RecordSetModel* m_resultModel = nullptr;
+    static constexpr int kMaxResultColumnWidth = 360;
     EditController* m_edit = nullptr;
     RecordSetBinder* m_binder = nullptr; // the controller's
     QString m_shownType;                 // the type whose list is open

@@ -1,5 +1,7 @@
 #include "templatesql.h"
 
+#include <QRegularExpression>
+
 namespace corvexa::client::query {
 
 namespace {
@@ -31,8 +33,14 @@ QString quotedIds(const QStringList& ids) {
 }
 
 void addCatalogue(FieldMap& map, const QList<CatalogueField>& catalogue) {
-    for (const CatalogueField& f : catalogue)
-        map.add(f.title, QStringLiteral("A.") + f.name);
+    static const QStringList numbers = {QStringLiteral("逻辑"), QStringLiteral("整数"),
+                                        QStringLiteral("数值")};
+    for (const CatalogueField& f : catalogue) {
+        if (numbers.contains(f.type.trimmed()))
+            map.add(f.title, QStringLiteral("A.") + f.name, ValueKind::Number);
+        else
+            map.add(f.title, QStringLiteral("A.") + f.name);
+    }
 }
 
 void addCategoryFields(FieldMap& map, Category category, QChar alias) {
@@ -88,6 +96,32 @@ bool staysInside(const QString& text) {
     return depth == 0 && !inText && !inName;
 }
 
+// A value written as it stands (no quotes) and read as a number: 2023, -1.5.
+bool isBareNumber(const QString& value) {
+    static const QRegularExpression number(QStringLiteral(R"(^[+-]?\d+(\.\d*)?$)"));
+    return number.match(value).hasMatch();
+}
+
+// A date written without quotes: 2026-01-01, 2026/1/1, 2026.1.1, 20260101, 2026.
+bool isBareDate(const QString& value) {
+    static const QRegularExpression date(QStringLiteral(R"(^\d{4}([-/.]\d{1,2}[-/.]\d{1,2}|\d{4})?$)"));
+    return date.match(value).hasMatch();
+}
+
+// A word without quotes (张玲): the statement would read it as a column name.
+bool isBareWord(const QString& value) {
+    static const QRegularExpression word(QStringLiteral(R"(^[\p{L}_][\p{L}\p{N}_]*$)"));
+    return word.match(value).hasMatch() && value.compare(QStringLiteral("NULL"), Qt::CaseInsensitive) != 0;
+}
+
+// An operator that needs a value after it (not "is null" and the like).
+bool wantsValue(const QString& op) {
+    static const QStringList comparisons = {QStringLiteral("="), QStringLiteral("<>"), QStringLiteral(">"),
+                                            QStringLiteral("<"), QStringLiteral(">="), QStringLiteral("<="),
+                                            QStringLiteral("!=")};
+    return comparisons.contains(op.trimmed());
+}
+
 // The index of the last row that has a field.
 int lastUsedRow(const QList<ConditionRow>& rows) {
     for (int i = int(rows.size()) - 1; i >= 0; --i)
@@ -99,14 +133,14 @@ int lastUsedRow(const QList<ConditionRow>& rows) {
 
 const QList<MemberSubject>& memberSubjects() {
     static const QList<MemberSubject> subjects = {
-        {"XS", Population::Students, Category::Current, true, true},
-        {"XSYS", Population::Students, Category::Candidates, false, false},
-        {"XSXZ", Population::Students, Category::Added, false, false},
-        {"XSJS", Population::Students, Category::Left, false, false},
-        {"ZG", Population::Staff, Category::Current, false, false},
-        {"ZGYS", Population::Staff, Category::Candidates, false, false},
-        {"ZGXZ", Population::Staff, Category::Added, false, false},
-        {"ZGJS", Population::Staff, Category::Left, false, false},
+        {"XS", Population::Students, Category::Current, true},
+        {"XSYS", Population::Students, Category::Candidates, false},
+        {"XSXZ", Population::Students, Category::Added, false},
+        {"XSJS", Population::Students, Category::Left, false},
+        {"ZG", Population::Staff, Category::Current, false},
+        {"ZGYS", Population::Staff, Category::Candidates, false},
+        {"ZGXZ", Population::Staff, Category::Added, false},
+        {"ZGJS", Population::Staff, Category::Left, false},
     };
     return subjects;
 }
@@ -184,6 +218,22 @@ QString branchKindCaption(Population p) {
 }
 
 // ---- field maps -------------------------------------------------------------
+
+void FieldMap::add(const QString& title, const QString& expression) {
+    static const QRegularExpression dateColumn(QStringLiteral(R"(^\w+\.\w+RQ$)"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    ValueKind kind = ValueKind::Text;
+    if (expression.contains(u'('))
+        kind = ValueKind::Number; // 年龄
+    else if (dateColumn.match(expression).hasMatch())
+        kind = ValueKind::Date;
+    add(title, expression, kind);
+}
+
+void FieldMap::add(const QString& title, const QString& expression, ValueKind kind) {
+    m_entries.append({title, expression});
+    m_kinds.insert(title, kind);
+}
 
 QString FieldMap::expression(const QString& title) const {
     for (const auto& [t, e] : m_entries)
@@ -276,6 +326,17 @@ QString conditionFault(const QList<ConditionRow>& rows, const FieldMap& map) {
                        "第%1行查询条件的条件值“%2”中引号或括号不配对，或含有不能用在条件中的符号。")
                 .arg(n)
                 .arg(r.op + u' ' + r.value);
+        const QString value = r.value.trimmed();
+        if (value.isEmpty() && wantsValue(r.op))
+            return QStringLiteral("第%1行查询条件没有填写条件值。").arg(n);
+        if (map.kind(field) == ValueKind::Date && isBareDate(value))
+            return QStringLiteral("第%1行查询条件的“%2”是日期：日期要写在引号中，例如 '2026-01-01'。")
+                .arg(n)
+                .arg(field);
+        if (isBareWord(value))
+            return QStringLiteral("第%1行查询条件的条件值 %2 是文字，文字要写在引号中，例如 '%2'。")
+                .arg(n)
+                .arg(value);
         if (i == last) break; // its relation joins nothing and is left out
         if (r.relation.trimmed().isEmpty())
             return QStringLiteral("第%1行查询条件后面还有条件，请选择条件关系（And、Or、And Not、Or Not）。")
@@ -284,6 +345,21 @@ QString conditionFault(const QList<ConditionRow>& rows, const FieldMap& map) {
             return QStringLiteral("第%1行查询条件的条件关系“%2”无效，只能是 And、Or、And Not 或 Or Not。")
                 .arg(n)
                 .arg(r.relation);
+    }
+    return {};
+}
+
+QString conditionNotice(const QList<ConditionRow>& rows, const FieldMap& map) {
+    const int last = lastUsedRow(rows);
+    for (int i = 0; i <= last; ++i) {
+        const QString field = rows[i].field.trimmed();
+        const QString value = rows[i].value.trimmed();
+        if (field.isEmpty() || map.kind(field) != ValueKind::Text || !isBareNumber(value)) continue;
+        return QStringLiteral("第%1行查询条件把文字字段“%2”与数值 %3 比较：只有内容是数字的记录按数值比较，"
+                              "其他内容（例如“%3级”）的记录都不符合条件。\n\n"
+                              "如果要按文字比较，请把值写在引号中，例如 '%3'。\n\n是否按数值比较继续？")
+            .arg(i + 1)
+            .arg(field, value);
     }
     return {};
 }
@@ -428,8 +504,8 @@ Template memberStatistics(const MemberSubject& subject, const FieldMap& map, con
         scope = QStringLiteral("AND C.DZB_ID IN (") + quotedIds(c.scope.ids) + u')';
     }
     const QString e = map.expression(c.group);
-    const QString join =
-        subject.innerBranchJoin ? QStringLiteral("C.DZB_ID=B.ZB_ID") : QStringLiteral("C.DZB_ID*=B.ZB_ID");
+    // Every subject counts the people whose branch has no row, under an empty branch name.
+    const QString join = QStringLiteral("C.DZB_ID*=B.ZB_ID");
     const QString from = QStringLiteral(" FROM ") + QString::fromLatin1(p.memberTable) +
                          QStringLiteral(" A, ") + QString::fromLatin1(p.branchTable) +
                          QStringLiteral(" B, ") + categoryTable(subject) +

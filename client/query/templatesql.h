@@ -4,6 +4,7 @@
 // comment of a template. Plain values in, plain text out, so every subject's
 // statement can be read and tested without a screen.
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -20,8 +21,7 @@ struct MemberSubject {
     const char* code; // "XS" … "ZGJS"
     Population population;
     Category category;
-    bool wideJoin;        // the query's join piece ends in two blanks (students' current members)
-    bool innerBranchJoin; // statistics leave out people whose branch has no row (students' current members)
+    bool wideJoin; // the query's join piece ends in two blanks (students' current members)
 };
 const QList<MemberSubject>& memberSubjects();
 // Null when the code names no member subject.
@@ -57,10 +57,17 @@ QString queryTitle(const MemberSubject& subject);
 QString statsBanner(const MemberSubject& subject);
 QString statsTitle(const MemberSubject& subject);
 
+// What a field's values are, as a condition compares them.
+enum class ValueKind { Text, Number, Date };
+
 // The ordered titles and expressions of a wizard.
 class FieldMap {
 public:
-    void add(const QString& title, const QString& expression) { m_entries.append({title, expression}); }
+    // The kind follows from the expression (a function is a number, a column
+    // ending in RQ a date, any other column text) unless given.
+    void add(const QString& title, const QString& expression);
+    void add(const QString& title, const QString& expression, ValueKind kind);
+    ValueKind kind(const QString& title) const { return m_kinds.value(title, ValueKind::Text); }
     // Empty when the title is not in the map.
     QString expression(const QString& title) const;
     bool contains(const QString& title) const;
@@ -71,12 +78,14 @@ public:
 
 private:
     QList<QPair<QString, QString>> m_entries;
+    QHash<QString, ValueKind> m_kinds;
 };
 
 // A row of the field catalogue of a member table.
 struct CatalogueField {
     QString title;
     QString name;
+    QString type; // FldType: "文本", "日期", "逻辑", "整数", "数值"…
 };
 
 // The maps of the four kinds of wizard. An empty catalogue gives an empty map.
@@ -104,6 +113,9 @@ struct Scope {
 // cannot run, naming the row (1-based among the grid's rows); empty when
 // there is none. Rows whose field is blank are skipped.
 QString conditionFault(const QList<ConditionRow>& rows, const FieldMap& map);
+// How a text field compared with a bare number reads (the first such row),
+// for the user to confirm; empty when no row does that.
+QString conditionNotice(const QList<ConditionRow>& rows, const FieldMap& map);
 QString orderFault(const QList<OrderRow>& rows, const FieldMap& map);
 
 // The joined conditions "(expr op value) relation…"; the relation of the

@@ -1,5 +1,7 @@
 #include "wizardparts.h"
 
+#include "common/gbk.h"
+
 #include "data/datamodule.h"
 #include "data/errors.h"
 #include "data/recordsetbinder.h"
@@ -282,7 +284,17 @@ FinishPage::FinishPage(const QString& saveCaption, const QString& saveHint, cons
 
 void FinishPage::display(const Template& t) {
     memoSQL->setPlainText(t.sql);
-    memoComment->setPlainText(t.comment);
+    // The user's own words in the comment stay while the choices it
+    // describes are unchanged (going back and forth).
+    const bool edited = memoComment->toPlainText() != m_generatedComment;
+    if (!edited || t.comment != m_generatedComment) memoComment->setPlainText(t.comment);
+    m_generatedComment = t.comment;
+}
+
+bool mayDiscard(bool hasEntries) {
+    return !hasEntries ||
+           AskConfirm(QStringLiteral("向导中已经填写的内容还没有保存，确定要放弃并退出吗？")) ==
+               MessageAnswer::Yes;
 }
 
 bool FinishPage::save(TDM& dm, const QString& type) {
@@ -343,8 +355,10 @@ QList<CatalogueField> readCatalogue(TDM& dm, Population population) {
     QList<CatalogueField> fields;
     const int title = set.requireField(u"FldTitle");
     const int name = set.requireField(u"FldName");
+    const int type = set.fieldIndex(u"FldType");
     for (int row = 0; row < set.rowCount(); ++row)
-        fields.append({set.value(row, title).text(), set.value(row, name).text()});
+        fields.append({set.value(row, title).text(), set.value(row, name).text(),
+                       type < 0 ? QString() : set.value(row, type).text()});
     return fields;
 }
 
@@ -361,6 +375,15 @@ bool saveTemplate(TDM& dm, const QString& type, const QString& name, const Templ
         return false;
     }
     set.setFieldCaption(QStringLiteral("TempName"), QStringLiteral("模版名称"));
+    // Templates are told apart by name in the frame's list: one name per user and subject.
+    const int typeField = set.requireField(u"TempType"), nameField = set.requireField(u"TempName");
+    for (int row = 0; row < set.rowCount() && !name.trimmed().isEmpty(); ++row) {
+        if (set.value(row, typeField).text().trimmed() == type &&
+            gbk::compare(set.value(row, nameField).text().trimmed(), name.trimmed()) == 0) {
+            ShowError(QStringLiteral("已经有名为“%1”的模版，请换一个模版名称。").arg(name.trimmed()));
+            return false;
+        }
+    }
     const RecordSet::Snapshot before = set.snapshot();
     try {
         set.append();

@@ -98,7 +98,13 @@ public:
     // Stores what the page shows as a template of the type; a refusal is
     // shown, the work stays, and a missing name gets the cursor. True when stored.
     bool save(TDM& dm, const QString& type);
+
+private:
+    QString m_generatedComment; // the comment as last assembled
 };
+
+// Esc on a wizard with entries asks before they are discarded; true to close.
+bool mayDiscard(bool hasEntries);
 
 // A wizard page: the content in a group with the step's caption, and a row of
 // buttons for the actions (following their enabled state).

@@ -29,13 +29,13 @@ bool CancelKeys::shareThrough(const QString& url, QString* error) {
     return true;
 }
 
-QByteArray CancelKeys::add(db::Database* db) {
+QByteArray CancelKeys::add(std::function<bool()> cancel) {
     QByteArray key(16, Qt::Uninitialized);
     std::lock_guard lock(m_lock);
     do {
         QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(key.data()), 4);
     } while (m_sessions.contains(key));
-    m_sessions.insert(key, db);
+    m_sessions.insert(key, std::move(cancel));
     return key;
 }
 
@@ -46,9 +46,9 @@ void CancelKeys::remove(const QByteArray& key) {
 
 std::optional<bool> CancelKeys::cancelHere(const QByteArray& key) {
     std::lock_guard lock(m_lock);
-    db::Database* db = m_sessions.value(key);
-    if (!db) return std::nullopt;
-    return db->cancelRunning();
+    auto it = m_sessions.constFind(key);
+    if (it == m_sessions.constEnd()) return std::nullopt;
+    return (*it)();
 }
 
 bool CancelKeys::cancel(const QByteArray& key) {

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -27,7 +28,7 @@ public:
     // the other servers; false with the reason when it cannot listen there.
     bool shareThrough(const QString& url, QString* error);
     // A new key for the session that runs its statements on db.
-    QByteArray add(db::Database* db);
+    QByteArray add(std::function<bool()> cancel);
     // Before the session's connection is closed.
     void remove(const QByteArray& key);
     // True when the key is known (here or, when shared, by another server)
@@ -45,7 +46,7 @@ private:
     std::condition_variable m_answered;
     QHash<QString, int> m_asked; // request → -1 waiting, 0 nothing ran, 1 stopped
     std::mutex m_lock;           // also keeps a connection from closing while it is cancelled
-    QHash<QByteArray, db::Database*> m_sessions;
+    QHash<QByteArray, std::function<bool()>> m_sessions;
 };
 
 } // namespace corvexa::server

@@ -9,6 +9,7 @@
 #include "sql/schema.h"
 
 #include <QCborArray>
+#include <QScopeGuard>
 
 namespace corvexa::server {
 namespace {
@@ -91,15 +92,21 @@ wire::Message errorReply(const wire::Message& request, const QString& message, b
     return reply(request, QStringLiteral("error"), body);
 }
 
+Session::Session(db::ConnectionPool& pool, sql::Translator& translator)
+    : m_pool(&pool), m_translator(translator) {}
+
 Session::Session(std::unique_ptr<db::Database> db, sql::Translator& translator)
-    : m_db(std::move(db)), m_translator(translator) {}
+    : m_ownPool(std::make_unique<db::ConnectionPool>(
+          1,
+          [held = std::make_shared<std::unique_ptr<db::Database>>(std::move(db))](QString* error) {
+              // The pool opens its one connection once and keeps it.
+              if (!*held && error) *error = QStringLiteral("连接已经关闭");
+              return std::move(*held);
+          })),
+      m_pool(m_ownPool.get()), m_translator(translator) {}
 
 Session::~Session() {
     end();
-}
-
-void Session::setStatementTimeout(int ms) {
-    m_db->setStatementTimeout(ms);
 }
 
 void Session::end() {
@@ -107,10 +114,9 @@ void Session::end() {
         m_cancelKeys->remove(m_cancelKey);
         m_cancelKey.clear();
     }
-    if (m_inTransaction) {
-        m_db->exec(QStringLiteral("ROLLBACK"));
-        m_inTransaction = false;
-    }
+    if (m_inTransaction && m_held && m_held.get()) m_held->exec(QStringLiteral("ROLLBACK"));
+    m_inTransaction = false;
+    m_held.release();
 }
 
 bool Session::knows(const QString& kind) {
@@ -120,17 +126,98 @@ bool Session::knows(const QString& kind) {
     return kinds.contains(kind);
 }
 
-Answer Session::handle(const wire::Message& request, const PartSender& sendPart) {
+bool Session::needsConnection(const wire::Message& request) const {
+    if (m_held || !m_greeted || !m_lostUntold.isEmpty()) return false;
+    if (request.kind == u"login") return true;
+    if (!m_login.authenticated) return false;
+    if (request.kind == u"call")
+        return request.body.value(QStringLiteral("method"))
+                   .toString()
+                   .compare(QStringLiteral("SetCurUser"), Qt::CaseInsensitive) != 0;
+    return request.kind == u"open" || request.kind == u"execute" || request.kind == u"apply";
+}
+
+Answer Session::handle(const wire::Message& request, db::ConnectionPool::Lease lease,
+                       const PartSender& sendPart) {
+    const auto done = qScopeGuard([this] { m_lastRequest = std::chrono::steady_clock::now(); });
+    if (!needsConnection(request)) {
+        if (!m_held) return dispatch(request, sendPart);
+    } else {
+        if (!lease) lease = m_pool->take();
+        QString error;
+        if (!m_pool->ready(lease, &error)) {
+            qWarning("database: %s", qPrintable(error));
+            // The client is told why (a database server that is down or has
+            // no connection left).
+            return {errorReply(request, QStringLiteral("服务器无法连接数据库：%1").arg(error))};
+        }
+    }
+    db::Database& db = m_held ? *m_held : *lease;
+    QString error;
+    if (!db.setAuditLogin(m_login.authenticated
+                              ? db::AuditLogin{m_login.loginName, m_login.userId, m_login.dzzId}
+                              : db::AuditLogin{},
+                          &error))
+        return {errorReply(request, error)};
+    {
+        const std::lock_guard<std::mutex> lock(m_running);
+        m_db = &db;
+    }
+    Answer answer = dispatch(request, sendPart);
+    {
+        const std::lock_guard<std::mutex> lock(m_running);
+        m_db = nullptr;
+    }
+    // A transaction keeps its connection until it ends.
+    if (m_inTransaction && !m_held)
+        m_held = std::move(lease);
+    else if (!m_inTransaction && m_held)
+        m_held.release();
+    return answer;
+}
+
+Answer Session::dispatch(const wire::Message& request, const PartSender& sendPart) {
     if (request.kind == u"hello") return {hello(request)};
     if (!m_greeted) return {errorReply(request, QStringLiteral("请先交换协议版本"))};
     if (request.kind == u"login") return {doLogin(request)};
     // Needs no login: the key is known only to the session it was given to.
     if (request.kind == u"cancel") return {cancel(request)};
     if (!m_login.authenticated) return {errorReply(request, QStringLiteral("尚未登录"))};
+    if (!m_lostUntold.isEmpty()) {
+        // The first request after the server ended the transaction tells the
+        // client; a commit is refused, a rollback has nothing left to do.
+        const QString why = std::exchange(m_lostUntold, QString());
+        if (request.kind == u"call" &&
+            request.body.value(QStringLiteral("method"))
+                    .toString()
+                    .compare(QStringLiteral("RollbackTrans"), Qt::CaseInsensitive) == 0) {
+            m_transactionLost = false;
+            return {reply(request, QStringLiteral("done"))};
+        }
+        return {errorReply(request, why)};
+    }
     if (request.kind == u"open" || request.kind == u"execute") return open(request, sendPart);
     if (request.kind == u"apply") return {apply(request)};
     if (request.kind == u"call") return {call(request)};
     return {errorReply(request, QStringLiteral("未知的请求 %1").arg(request.kind))};
+}
+
+bool Session::rollBackIdleTransaction(int idleMs) {
+    if (!m_inTransaction || !m_held || idleMs <= 0 ||
+        std::chrono::steady_clock::now() - m_lastRequest < std::chrono::milliseconds(idleMs))
+        return false;
+    if (m_held.get()) m_held->exec(QStringLiteral("ROLLBACK"));
+    m_held.release();
+    m_inTransaction = false;
+    m_transactionLost = true;
+    m_lostUntold =
+        QStringLiteral("事务超过 %1 秒没有操作，已被服务器回滚，其中的修改都没有保存").arg(idleMs / 1000.0);
+    return true;
+}
+
+bool Session::cancelRunning() {
+    const std::lock_guard<std::mutex> lock(m_running);
+    return m_db && m_db->cancelRunning();
 }
 
 wire::Message Session::hello(const wire::Message& request) {
@@ -143,7 +230,7 @@ wire::Message Session::hello(const wire::Message& request) {
     QCborMap body;
     body.insert(QStringLiteral("version"), wire::kProtocolVersion);
     body.insert(QStringLiteral("server"), QStringLiteral("corvexa-server"));
-    body.insert(QStringLiteral("statementTimeoutMs"), m_db->statementTimeout());
+    body.insert(QStringLiteral("statementTimeoutMs"), m_statementTimeoutMs);
     return reply(request, QStringLiteral("hello"), body);
 }
 
@@ -186,7 +273,8 @@ wire::Message Session::doLogin(const wire::Message& request) {
         if (!m_db->setAuditLogin({row[3].toString(), userId, row[1].toString()}, &error))
             return errorReply(request, error);
         m_login = {true, userId, row[3].toString(), row[1].toString()};
-        if (m_cancelKeys && m_cancelKey.isEmpty()) m_cancelKey = m_cancelKeys->add(m_db.get());
+        if (m_cancelKeys && m_cancelKey.isEmpty())
+            m_cancelKey = m_cancelKeys->add([this] { return cancelRunning(); });
         if (!m_cancelKey.isEmpty()) body.insert(QStringLiteral("cancelKey"), m_cancelKey);
     }
     return reply(request, QStringLiteral("login"), body);
@@ -289,8 +377,7 @@ Answer Session::open(const wire::Message& request, const PartSender& sendPart) {
                                  {QString(wire::kPartKind), request.requestId, {}}, writer.takeRowSet());
                              sent += part.size();
                              tooLarge = part.isEmpty() || sent > wire::kMaxAnswerBytes;
-                             if (!tooLarge) sendPart(part);
-                             return !tooLarge;
+                             return !tooLarge && sendPart(part);
                          }};
     db::QueryResult r = m_db->stream(*t, params, stream);
     if (tooLarge) return {errorReply(request, QStringLiteral("结果太大，无法发送"))};

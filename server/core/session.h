@@ -4,11 +4,14 @@
 // nothing about sockets: a message in, a reply out.
 #include "common/wire.h"
 #include "core/apply.h"
+#include "db/connectionpool.h"
 #include "db/database.h"
 
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace corvexa::server {
 
@@ -24,8 +27,10 @@ struct LoginState {
 };
 
 // Sends the frames that come before an answer's last one: the leading parts
-// of a large row set, while the statement is still being read.
-using PartSender = std::function<void(const QByteArray& frame)>;
+// of a large row set, while the statement is still being read. False when
+// the part cannot go (the client is gone or reads nothing): the statement
+// is then left.
+using PartSender = std::function<bool(const QByteArray& frame)>;
 
 struct Answer {
     Answer(wire::Message m, QByteArray rows = {}) : message(std::move(m)), rowSet(std::move(rows)) {}
@@ -35,17 +40,36 @@ struct Answer {
     QByteArray frame() const;
 };
 
+// A session holds a database connection of the server's pool only while
+// a request of it runs or its transaction is open; what the database needs
+// to know of the login (the audit's login) is set on the connection for
+// each request.
 class Session {
 public:
+    Session(db::ConnectionPool& pool, sql::Translator& translator);
+    // A session on a connection of its own (tests, tools).
     Session(std::unique_ptr<db::Database> db, sql::Translator& translator);
     ~Session();
 
-    // Without a part sender, a row set is answered in one frame.
-    Answer handle(const wire::Message& request, const PartSender& sendPart = {});
+    // True when the request needs a database connection that the session
+    // does not hold: the caller may wait for one without taking a thread and
+    // pass it to handle().
+    bool needsConnection(const wire::Message& request) const;
+    // Without a part sender, a row set is answered in one frame. Without a
+    // lease, a connection is waited for here when one is needed.
+    Answer handle(const wire::Message& request, db::ConnectionPool::Lease lease,
+                  const PartSender& sendPart = {});
+    Answer handle(const wire::Message& request, const PartSender& sendPart = {}) {
+        return handle(request, {}, sendPart);
+    }
     // Request kinds a client may send; any other closes the connection.
     static bool knows(const QString& kind);
     // The connection is gone: a transaction left open is rolled back.
     void end();
+    // A transaction left without a request for idleMs or longer is rolled
+    // back, its connection given back, and the client told with its next
+    // request; true when that happened.
+    bool rollBackIdleTransaction(int idleMs);
 
     const LoginState& login() const { return m_login; }
     // Failed logins are counted, per name and per the client's address, by a
@@ -55,13 +79,16 @@ public:
         m_peer = peerAddress;
     }
     bool inTransaction() const { return m_inTransaction; }
-    // Statements running longer are stopped; hello tells the client, whose
-    // wait must be longer. 0: no limit.
-    void setStatementTimeout(int ms);
+    // Statements running longer are stopped (the connections of the pool
+    // are set so); hello tells the client, whose wait must be longer. 0: no limit.
+    void setStatementTimeout(int ms) { m_statementTimeoutMs = ms; }
     // Keys with which a second connection may stop this session's statement.
     void setCancelKeys(CancelKeys* keys) { m_cancelKeys = keys; }
 
 private:
+    Answer dispatch(const wire::Message& request, const PartSender& sendPart);
+    // Stops the statement the session runs at this moment, from any thread.
+    bool cancelRunning();
     wire::Message hello(const wire::Message& request);
     wire::Message doLogin(const wire::Message& request);
     Answer open(const wire::Message& request, const PartSender& sendPart);
@@ -80,7 +107,14 @@ private:
 
     sql::TranslateOptions limitedOptions(bool providerStatement) const;
 
-    std::unique_ptr<db::Database> m_db;
+    std::unique_ptr<db::ConnectionPool> m_ownPool;
+    db::ConnectionPool* m_pool;
+    db::ConnectionPool::Lease m_held; // while a transaction is open
+    db::Database* m_db = nullptr;     // the connection of the request under way
+    std::mutex m_running;             // m_db as a cancel from another thread sees it
+    std::chrono::steady_clock::time_point m_lastRequest = std::chrono::steady_clock::now();
+    int m_statementTimeoutMs = 0;
+    QString m_lostUntold; // why the transaction was rolled back, until the client is told
     sql::Translator& m_translator;
     bool m_greeted = false;
     bool m_inTransaction = false;

@@ -57,6 +57,7 @@ struct AuditLogin {
     QString loginName;
     qint64 userId = -1;
     QString dzzId;
+    friend bool operator==(const AuditLogin&, const AuditLogin&) = default;
 };
 
 class Database {
@@ -98,6 +99,9 @@ public:
     virtual bool setAuditLogin(const AuditLogin& login, QString* error = nullptr) = 0;
     // The serial the last insert of this connection was given.
     virtual qint64 lastInsertId() const = 0;
+    // The database has ended this connection (PostgreSQL: its server was
+    // restarted or ended the session); seen without a round trip.
+    virtual bool connectionLost() { return false; }
 
     void setClock(Clock clock) { m_clock = std::move(clock); }
     QDateTime now() const;

@@ -7,6 +7,7 @@
 
 #include <QRegularExpression>
 #include <libpq-fe.h>
+#include <poll.h>
 
 namespace corvexa::db {
 namespace {
@@ -166,6 +167,7 @@ bool PgDatabase::open(const QString& url, QString* error) {
     }
     PQsetNoticeProcessor(m_conn, ignoreNotice, nullptr);
     m_cancel = PQgetCancel(m_conn);
+    m_auditSet = AuditLogin{}; // a new connection records no login
     // A statement runs in its session's own process: one that takes several
     // cores takes them from the other users' requests, and its time would
     // depend on the cores free at that moment.
@@ -177,6 +179,7 @@ bool PgDatabase::open(const QString& url, QString* error) {
 
 void PgDatabase::close() {
     m_statements.clear();
+    m_auditSet.reset();
     m_ownTransaction.clear();
     if (m_cancel) {
         PQfreeCancel(m_cancel);
@@ -226,6 +229,7 @@ public:
         if (qsizetype(row.size()) != m_width) return fail(QStringLiteral("值的个数与字段个数不同"), error);
         if (m_db.m_activeCopy != this) {
             if (!m_db.settleCopy(error)) return false;
+            if (!m_db.inTransaction() && !m_db.applyAuditLogin(error)) return false;
             ResultGuard r{PQexec(m_db.m_conn, m_command.constData())};
             if (PQresultStatus(r.res) != PGRES_COPY_IN) return fail(errorOf(r.res, m_db.m_conn), error);
             m_db.m_activeCopy = this;
@@ -327,17 +331,45 @@ bool PgDatabase::settleCopy(QString* error) {
 }
 
 bool PgDatabase::beginTransaction(QString* error) {
-    return exec(QStringLiteral("BEGIN"), error);
+    return applyAuditLogin(error) && exec(QStringLiteral("BEGIN"), error);
 }
 
 // Settings of the session, read by the trigger function cx_audit().
 bool PgDatabase::setAuditLogin(const AuditLogin& login, QString* error) {
+    m_auditWanted = login;
+    if (!inTransaction()) return true;
+    // A login changed inside a transaction: set now, and known no longer,
+    // since the transaction's end may undo it.
+    m_auditSet.reset();
+    const bool ok = applyAuditLogin(error);
+    m_auditSet.reset();
+    return ok;
+}
+
+bool PgDatabase::applyAuditLogin(QString* error) {
+    if (m_auditSet == m_auditWanted) return true;
     QueryResult r =
         query(QStringLiteral("SELECT set_config('cx.audit_login', $1, false), "
                              "set_config('cx.audit_user', $2, false), set_config('cx.audit_org', $3, false)"),
-              {login.loginName, QString::number(login.userId), login.dzzId});
-    if (!r.ok && error) *error = r.error;
-    return r.ok;
+              {m_auditWanted.loginName, QString::number(m_auditWanted.userId), m_auditWanted.dzzId});
+    if (!r.ok) {
+        if (error) *error = r.error;
+        return false;
+    }
+    if (!inTransaction()) m_auditSet = m_auditWanted;
+    return true;
+}
+
+// A server that ended the connection has said so and closed the socket,
+// which is then readable while no statement runs.
+bool PgDatabase::connectionLost() {
+    if (!m_conn || PQstatus(m_conn) == CONNECTION_BAD) return true;
+    if (m_activeCopy || PQisBusy(m_conn)) return false;
+    for (int reads = 0; reads < 4 && PQstatus(m_conn) != CONNECTION_BAD; ++reads) {
+        pollfd socket{PQsocket(m_conn), POLLIN, 0};
+        if (poll(&socket, 1, 0) <= 0 || !PQconsumeInput(m_conn)) break;
+    }
+    return PQstatus(m_conn) == CONNECTION_BAD;
 }
 
 void PgDatabase::setStatementTimeout(int ms) {
@@ -361,7 +393,7 @@ bool PgDatabase::inTransaction() const {
 // savepoint opens it and its release or roll-back ends it.
 bool PgDatabase::savepoint(const QString& name, QString* error) {
     if (!inTransaction()) {
-        if (!exec(QStringLiteral("BEGIN"), error)) return false;
+        if (!applyAuditLogin(error) || !exec(QStringLiteral("BEGIN"), error)) return false;
         m_ownTransaction = name;
     }
     return Database::savepoint(name, error);
@@ -475,6 +507,7 @@ QueryResult PgDatabase::execute(const sql::Translation& t, const std::vector<QVa
         return result;
     }
     if (!settleCopy(&result.error)) return result;
+    if (!t.isQuery && !inTransaction() && !applyAuditLogin(&result.error)) return result;
     // GetDate() reads the server's clock, which tests may fix.
     if (t.sql.contains(QLatin1String("cx_getdate()"))) {
         QueryResult set =

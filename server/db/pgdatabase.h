@@ -33,7 +33,12 @@ public:
     bool rollbackToSavepoint(const QString& name, QString* error = nullptr) override;
     void setStatementRollback(bool on) override { m_statementRollback = on; }
     bool inTransaction() const override;
+    // Kept until the connection next starts to write (a statement or a
+    // transaction that may write), then set there if the connection does
+    // not carry it yet: a connection shared by many sessions' reads is not
+    // set for each of them.
     bool setAuditLogin(const AuditLogin& login, QString* error = nullptr) override;
+    bool connectionLost() override;
     // PostgreSQL's own statement_timeout, so the server stops the statement.
     void setStatementTimeout(int ms) override;
     qint64 lastInsertId() const override { return m_lastInsertId; }
@@ -67,6 +72,11 @@ private:
     QString m_ownTransaction; // savepoint that opened the transaction it lives in
     class PgCopyInsert* m_activeCopy = nullptr;
     QString m_copyError; // the failure of a bulk load in the open transaction
+    // Sets the login wanted for the audit when the connection does not carry
+    // it already. Outside a transaction, so no rollback can undo it.
+    bool applyAuditLogin(QString* error);
+    AuditLogin m_auditWanted;
+    std::optional<AuditLogin> m_auditSet; // what the connection carries, when known
 };
 
 } // namespace corvexa::db

@@ -138,12 +138,14 @@ private:
 };
 
 // Statements exec() runs that start no write: reads never wait for a
-// writer, and ending a transaction must not queue behind other writers.
+// writer, ending a transaction must not queue behind other writers, and a
+// new connection's settings (PRAGMA) must not wait for a transaction of
+// another connection to end.
 bool startsNoWrite(const QString& sql) {
     static const QStringList words = {QStringLiteral("SELECT"),  QStringLiteral("WITH"),
                                       QStringLiteral("EXPLAIN"), QStringLiteral("COMMIT"),
                                       QStringLiteral("END"),     QStringLiteral("ROLLBACK"),
-                                      QStringLiteral("RELEASE")};
+                                      QStringLiteral("RELEASE"), QStringLiteral("PRAGMA")};
     return words.contains(sql.trimmed().section(QLatin1Char(' '), 0, 0).toUpper());
 }
 

@@ -96,6 +96,7 @@ public:
     }
     void setStatementRollback(bool on) override { m_inner->setStatementRollback(on); }
     qint64 lastInsertId() const override { return m_inner->lastInsertId(); }
+    bool connectionLost() override { return m_inner->connectionLost(); }
     bool inTransaction() const override { return m_inner->inTransaction(); }
     bool setAuditLogin(const AuditLogin& login, QString* error) override {
         return m_inner->setAuditLogin(login, error);

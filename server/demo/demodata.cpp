@@ -329,7 +329,8 @@ struct Branch {
 
 struct Org {
     const OrgDef* def = nullptr;
-    QString id;
+    size_t index = 0; // in the builder's list
+    QString id, name, unit;
     std::vector<Branch> stud, staff;
     QString shuJi, shuJiId, fuShuJi, fuShuJiId;
     QDate huanJie;
@@ -407,7 +408,8 @@ class Builder {
 public:
     explicit Builder(const DemoOptions& options)
         : m_today(options.today.isValid() ? options.today : QDate::currentDate()), m_year(m_today.year()),
-          m_newestGrade(m_today.month() >= 9 ? m_year : m_year - 1), m_scale(options.scale) {}
+          m_newestGrade(m_today.month() >= 9 ? m_year : m_year - 1), m_scale(options.scale),
+          m_offices(options.offices > 0 ? options.offices : int(orgDefs().size())) {}
 
     void build();
     bool write(db::Database& db, QString* error);
@@ -456,6 +458,7 @@ private:
     const int m_year;
     const int m_newestGrade;
     const int m_scale;
+    const int m_offices;
     Rng m_rng;
     std::vector<Org> m_orgs;
     Population m_stud, m_staff;
@@ -519,10 +522,11 @@ Destination Builder::destination(const Org& org, int slot) {
         break;
     }
     case 2: {
-        const Org& other = m_orgs[(size_t(org.def - orgDefs().data()) + 1 + size_t(m_rng.below(4))) % 5];
+        const size_t others = std::min<size_t>(4, std::max<size_t>(1, m_orgs.size() - 1));
+        const Org& other = m_orgs[(org.index + 1 + size_t(m_rng.below(int(others)))) % m_orgs.size()];
         d.region = u8(kInside);
-        d.unit = u8("本校") + u8(other.def->unit);
-        d.dzz = u8(other.def->name);
+        d.unit = u8("本校") + other.unit;
+        d.dzz = other.name;
         d.memo = u8("本校读研");
         break;
     }
@@ -1013,22 +1017,33 @@ void Builder::figures() {
     }
 }
 
+// The identifier of the nth organization (from 1): two characters, digits
+// and then capital letters, "01" … "09", "0A" … "ZZ".
+QString officeId(int n) {
+    static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    return QString(QLatin1Char(digits[(n / 36) % 36])) + QLatin1Char(digits[n % 36]);
+}
+
 void Builder::build() {
     const std::vector<OrgDef>& defs = orgDefs();
+    // The organizations, each like one of the colleges in turn.
+    std::vector<const OrgDef*> like;
     int weights = 0;
-    for (const OrgDef& d : defs)
-        weights += d.students;
+    for (int i = 0; i < m_offices; ++i) {
+        like.push_back(&defs[size_t(i) % defs.size()]);
+        weights += like.back()->students;
+    }
     // Current students per organization: the small set, or `scale` shared out
     // by weight with the remainders going to the largest fractions.
     std::vector<int> students;
     if (m_scale <= 0) {
-        for (const OrgDef& d : defs)
-            students.push_back(d.students);
+        for (const OrgDef* d : like)
+            students.push_back(d->students);
     } else {
         std::vector<std::pair<qint64, size_t>> fractions;
         int given = 0;
-        for (size_t i = 0; i < defs.size(); ++i) {
-            const qint64 share = qint64(m_scale) * defs[i].students;
+        for (size_t i = 0; i < like.size(); ++i) {
+            const qint64 share = qint64(m_scale) * like[i]->students;
             students.push_back(int(share / weights));
             given += students.back();
             fractions.push_back({-(share % weights), i});
@@ -1038,10 +1053,17 @@ void Builder::build() {
             ++students[fractions[size_t(i) % fractions.size()].second];
     }
 
-    for (const OrgDef& d : defs) {
+    for (size_t i = 0; i < like.size(); ++i) {
+        const OrgDef& d = *like[i];
         Org org;
         org.def = &d;
-        org.id = QString::fromLatin1(d.id);
+        org.index = i;
+        const bool copy = i >= defs.size();
+        org.id = copy ? officeId(int(i) + 1) : QString::fromLatin1(d.id);
+        // A college's copies are told apart by a number in their names.
+        const QString number = copy ? QString::number(i / defs.size() + 1) : QString();
+        org.unit = u8(d.unit) + number;
+        org.name = copy ? org.unit + u8("党委") : u8(d.name);
         int n = 0;
         for (const StudBranchDef& sb : d.studBranches) {
             Branch b;
@@ -1391,7 +1413,7 @@ bool Builder::write(db::Database& db, QString* error) {
             QStringList cols = names({"DZZ_ID", "DZZ_Name", "DZZ_Type", "DZZ_ShuJi", "DZZ_ShuJiID",
                                       "DZZ_FuShuJi", "DZZ_FuShuJiID", "DZZ_HuanJieRQ", "DZZ_HasStud"});
             std::vector<QVariant> v = {org.id,
-                                       u8(org.def->name),
+                                       org.name,
                                        u8(org.def->type),
                                        text(org.shuJi),
                                        text(org.shuJiId),
@@ -1435,11 +1457,23 @@ bool Builder::write(db::Database& db, QString* error) {
                                             "GL_ZhiGong", "GL_BiYeSh", "TEL", "EMail", "Mobile", "Usable",
                                             "UserOnline", "Cur_Version", "GL_JieShaoXin"}));
         for (const User& u : kUsers) {
+            if (qsizetype(m_orgs.size()) < QByteArray(u.org).toInt()) continue; // fewer offices
             const QString login = QString::fromLatin1(u.login);
             if (!w->insert({number(u.id), login, QStringLiteral("demo"), QString::fromLatin1(u.org),
                             flag(u.students), flag(u.staff), flag(u.graduates), text(u.tel),
                             QVariant(login + QStringLiteral("@example.edu.cn")), text(u.mobile),
                             flag(u.usable), flag(false), QVariant(), flag(u.letters)},
+                           error))
+                return false;
+        }
+        // One user for each organization beyond the five colleges.
+        for (size_t i = orgDefs().size(); i < m_orgs.size(); ++i) {
+            const Org& org = m_orgs[i];
+            const QString login = QStringLiteral("dzz") + org.id.toLower();
+            if (!w->insert({number(int(100 + i)), login, QStringLiteral("demo"), org.id, flag(true),
+                            flag(true), flag(true), QVariant(),
+                            QVariant(login + QStringLiteral("@example.edu.cn")), QVariant(), flag(true),
+                            flag(false), QVariant(), flag(true)},
                            error))
                 return false;
         }

@@ -20,6 +20,11 @@ struct DemoOptions {
     // The day the records are seen from; its year is the current year. No date
     // after it is written. An invalid date stands for the system's date.
     QDate today;
+    // 0: the five colleges. K > 0: K organizations, each like one of the five
+    // in turn (the first five are they), with one user each beyond the
+    // fifth ("dzz" + its identifier, password "demo"); the members are
+    // shared out by the colleges' weights (benchmarks of many offices).
+    int offices = 0;
 };
 
 // Writes the records into a database that has the schema and no rows yet, in

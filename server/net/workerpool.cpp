@@ -158,9 +158,19 @@ void JobLine::runNext() {
         const std::lock_guard<std::mutex> lock(m_mutex);
         job = std::move(m_jobs.front());
         m_jobs.pop_front();
+        m_inJob = true;
     }
     job();
     job = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_inJob = false;
+        if (m_held) return; // resume() goes on
+    }
+    next();
+}
+
+void JobLine::next() {
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         if (m_jobs.empty()) {
@@ -169,6 +179,20 @@ void JobLine::runNext() {
         }
     }
     m_pool.post([line = shared_from_this()] { line->runNext(); });
+}
+
+void JobLine::hold() {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_held = true;
+}
+
+void JobLine::resume() {
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_held = false;
+        if (m_inJob) return; // the job goes on when it returns
+    }
+    next();
 }
 
 IdleQueue::IdleQueue() : m_thread([this] { work(); }) {}

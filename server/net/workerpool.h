@@ -69,18 +69,30 @@ private:
 // Jobs of one connection, run one at a time in the order they were posted, on
 // the pool. After each job the line goes to the back of the pool's queue, so a
 // connection that sends many requests at once holds up nobody.
+//
+// A job that must wait for something (a database connection) without taking
+// a worker calls hold() before it asks for it: the line's next job then
+// waits until whoever finishes the held job's work calls resume(), which may
+// come before the job itself has returned.
 class JobLine : public std::enable_shared_from_this<JobLine> {
 public:
     explicit JobLine(WorkerPool& pool) : m_pool(pool) {}
     void post(std::function<void()> job);
+    // Only from the line's running job.
+    void hold();
+    // From any thread, once after each hold().
+    void resume();
 
 private:
     void runNext();
+    void next(); // with the lock free: the next job, if any, or the line stops
 
     WorkerPool& m_pool;
     std::mutex m_mutex;
     std::deque<std::function<void()>> m_jobs;
     bool m_running = false;
+    bool m_inJob = false; // a job of the line runs now
+    bool m_held = false;
 };
 
 // One thread at a low priority for what can wait until the workers are not

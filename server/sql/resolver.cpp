@@ -260,14 +260,38 @@ private:
 
     static bool isNumberLike(SqlType t) { return isNumeric(t) || t == SqlType::Boolean; }
 
+    static bool isWholeLiteral(const Expr& e) {
+        return e.kind == ExprKind::Literal && e.literal == LiteralKind::Integer;
+    }
+    // The leftmost whole number of a subtraction of whole numbers (2026-01-01),
+    // or null when the expression is anything else.
+    static const Expr* wholeSubtraction(const Expr& e) {
+        if (isWholeLiteral(e)) return &e;
+        if (e.kind != ExprKind::Binary || e.text != u"-" || !isWholeLiteral(*e.args[1])) return nullptr;
+        return wholeSubtraction(*e.args[0]);
+    }
+    // A date written without quotes: 2026-01-01 is the number 2024, and 2026
+    // alone a day of 1905; compared with a date either gives rows silently
+    // wrong. Day numbers (39583.00) and numbers from columns stay as they were.
+    void refuseBareDate(const Expr& operand) {
+        const Expr* first = wholeSubtraction(operand);
+        if (!first) return;
+        const bool subtraction = first != &operand;
+        const bool year = first->intValue >= 1900 && first->intValue <= 2100;
+        if (year && (subtraction || first->text.size() == 4))
+            fail(QStringLiteral("日期要写在引号中，例如 '2026-01-01'"), first->pos);
+    }
+
     // Two operands that are compared: a date on one side makes the other a
     // date; a number on one side makes text on the other a number.
     void unifyForComparison(Expr& a, Expr& b) {
-        if (a.type == SqlType::DateTime && b.type != SqlType::DateTime)
+        if (a.type == SqlType::DateTime && b.type != SqlType::DateTime) {
+            refuseBareDate(b);
             coerceToDate(b, isDateColumn(a));
-        else if (b.type == SqlType::DateTime && a.type != SqlType::DateTime)
+        } else if (b.type == SqlType::DateTime && a.type != SqlType::DateTime) {
+            refuseBareDate(a);
             coerceToDate(a, isDateColumn(b));
-        else if (isNumberLike(a.type) && b.type == SqlType::Text)
+        } else if (isNumberLike(a.type) && b.type == SqlType::Text)
             coerceToNumber(b);
         else if (isNumberLike(b.type) && a.type == SqlType::Text)
             coerceToNumber(a);

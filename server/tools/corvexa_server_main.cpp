@@ -1,7 +1,9 @@
 // corvexa-server: the application server of the records system.
 //   corvexa-server [--config FILE] [--db URL] [--listen ADDRESS] [--port 211] [--statement-timeout 30]
-//                  [--workers N] [--tls-cert FILE --tls-key FILE [--require-tls]]
-//   corvexa-server init --db URL [--demo] [--demo-scale N]
+//                  [--workers N] [--db-connections N] [--idle-transaction-timeout 60] [--login-timeout 10]
+//                  [--unauthenticated-per-address 32] [--memory-budget 256]
+//                  [--tls-cert FILE --tls-key FILE [--require-tls]]
+//   corvexa-server init --db URL [--demo] [--demo-scale N] [--demo-offices K]
 //   corvexa-server migrate --from URL --to URL
 //   corvexa-server backup --db URL --to FILE|FOLDER [--keep N]
 //   corvexa-server audit --db URL [--since DATE] [--org ID] [--table T]
@@ -56,7 +58,7 @@ std::unique_ptr<db::Database> openWithSchema(const QString& url) {
     return database;
 }
 
-int init(const QString& url, bool demo, int scale) {
+int init(const QString& url, bool demo, const demo::DemoOptions& options) {
     auto database = openWithSchema(url);
     if (!database) return 1;
     if (demo) {
@@ -69,7 +71,7 @@ int init(const QString& url, bool demo, int scale) {
             return 1;
         }
         QString error;
-        if (!demo::populate(*database, {scale, QDate::currentDate()}, &error)) {
+        if (!demo::populate(*database, options, &error)) {
             qCritical("demo data: %s", qPrintable(error));
             return 1;
         }
@@ -183,6 +185,11 @@ int main(int argc, char** argv) {
         QStringLiteral("demo-scale"),
         QStringLiteral("init: demo records with N current student members (benchmarks)."),
         QStringLiteral("N"), QStringLiteral("0"));
+    QCommandLineOption officesOption(
+        QStringLiteral("demo-offices"),
+        QStringLiteral("init: demo records of K organizations, each like one of the five colleges in turn "
+                       "(benchmarks of many offices; 0: the five)."),
+        QStringLiteral("K"), QStringLiteral("0"));
     QCommandLineOption failuresOption(
         QStringLiteral("login-failures"),
         QStringLiteral("Failed logins within a minute that pause a login name or address for a minute "
@@ -197,6 +204,29 @@ int main(int argc, char** argv) {
         QStringLiteral("Threads that answer requests (0: per core, 1 with SQLite and 4 with PostgreSQL); "
                        "more are added while statements run long."),
         QStringLiteral("N"), QStringLiteral("0"));
+    QCommandLineOption connectionsOption(
+        QStringLiteral("db-connections"),
+        QStringLiteral("Database connections the sessions share (0: four per core); a session holds one "
+                       "only while a request of it runs or its transaction is open."),
+        QStringLiteral("N"), QStringLiteral("0"));
+    QCommandLineOption idleTransactionOption(
+        QStringLiteral("idle-transaction-timeout"),
+        QStringLiteral("Seconds a transaction may wait for its client's next request before it is rolled "
+                       "back (60; 0: never)."),
+        QStringLiteral("seconds"), QStringLiteral("60"));
+    QCommandLineOption loginTimeoutOption(
+        QStringLiteral("login-timeout"),
+        QStringLiteral("Seconds a connection may take to log in before it is closed (10; 0: never)."),
+        QStringLiteral("seconds"), QStringLiteral("10"));
+    QCommandLineOption unauthenticatedOption(
+        QStringLiteral("unauthenticated-per-address"),
+        QStringLiteral("Connections from one address that may be open without a login (32; 0: any number)."),
+        QStringLiteral("N"), QStringLiteral("32"));
+    QCommandLineOption budgetOption(
+        QStringLiteral("memory-budget"),
+        QStringLiteral("MiB the server may hold for all clients together in frames read in part and answers "
+                       "not yet read (256)."),
+        QStringLiteral("MiB"), QStringLiteral("256"));
     QCommandLineOption certOption(QStringLiteral("tls-cert"),
                                   QStringLiteral("PEM certificate (chain) for encrypted connections."),
                                   QStringLiteral("file"));
@@ -219,10 +249,18 @@ int main(int argc, char** argv) {
         QStringLiteral("config"),
         QStringLiteral("Read options from FILE, one \"name = value\" a line; the command line wins."),
         QStringLiteral("file"));
-    const QList<QCommandLineOption> options = {
-        dbOption,         fromOption,     toOption,      portOption,    listenOption, demoOption,
-        scaleOption,      failuresOption, timeoutOption, workersOption, certOption,   keyOption,
-        requireTlsOption, sinceOption,    orgOption,     tableOption,   keepOption};
+    const QList<QCommandLineOption> options = {dbOption,           fromOption,
+                                               toOption,           portOption,
+                                               listenOption,       demoOption,
+                                               scaleOption,        failuresOption,
+                                               timeoutOption,      workersOption,
+                                               certOption,         keyOption,
+                                               requireTlsOption,   sinceOption,
+                                               orgOption,          tableOption,
+                                               keepOption,         officesOption,
+                                               connectionsOption,  idleTransactionOption,
+                                               loginTimeoutOption, unauthenticatedOption,
+                                               budgetOption};
     parser.addOptions(options);
     parser.addOption(configOption);
     QStringList arguments = app.arguments();
@@ -264,9 +302,17 @@ int main(int argc, char** argv) {
         filter.table = parser.value(tableOption).trimmed();
         return printAudit(url, filter);
     }
-    if (command == u"init")
-        return init(url, parser.isSet(demoOption) || parser.isSet(scaleOption),
-                    parser.value(scaleOption).toInt());
+    if (command == u"init") {
+        demo::DemoOptions options{parser.value(scaleOption).toInt(), QDate::currentDate()};
+        bool officesOk = false;
+        options.offices = parser.value(officesOption).toInt(&officesOk);
+        if (!officesOk || options.offices < 0 || options.offices > 36 * 36 - 1) {
+            qCritical("--demo-offices takes 0 to 1295");
+            return 2;
+        }
+        return init(url, parser.isSet(demoOption) || parser.isSet(scaleOption) || parser.isSet(officesOption),
+                    options);
+    }
     if (!command.isEmpty()) {
         qCritical("unknown command %s (init, migrate, backup or audit)", qPrintable(command));
         return 2;
@@ -292,6 +338,26 @@ int main(int argc, char** argv) {
     }
     // A tiny limit is worth its millisecond: 0.0004 would be no limit at all.
     config.statementTimeoutMs = timeoutSeconds > 0 ? qMax(1, qRound(timeoutSeconds * 1000)) : 0;
+    const auto milliseconds = [&](const QCommandLineOption& option, int* ms) {
+        bool ok = false;
+        const double seconds = parser.value(option).toDouble(&ok);
+        if (!ok || seconds < 0 || seconds > 86400) return false;
+        *ms = seconds > 0 ? qMax(1, qRound(seconds * 1000)) : 0;
+        return true;
+    };
+    bool connectionsOk = false, unauthenticatedOk = false, budgetOk = false;
+    config.dbConnections = parser.value(connectionsOption).toInt(&connectionsOk);
+    config.unauthenticatedPerAddress = parser.value(unauthenticatedOption).toInt(&unauthenticatedOk);
+    const qint64 budgetMiB = parser.value(budgetOption).toLongLong(&budgetOk);
+    if (!connectionsOk || config.dbConnections < 0 || config.dbConnections > 4096 || !unauthenticatedOk ||
+        config.unauthenticatedPerAddress < 0 || !budgetOk || budgetMiB < 1 || budgetMiB > (1 << 20) ||
+        !milliseconds(idleTransactionOption, &config.idleTransactionTimeoutMs) ||
+        !milliseconds(loginTimeoutOption, &config.loginTimeoutMs)) {
+        qCritical("bad --db-connections, --unauthenticated-per-address, --memory-budget, "
+                  "--idle-transaction-timeout or --login-timeout");
+        return 2;
+    }
+    config.memoryBudgetBytes = budgetMiB << 20;
     if (parser.isSet(certOption) != parser.isSet(keyOption)) {
         qCritical("--tls-cert and --tls-key go together");
         return 2;

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <xlsxwriter.h>
 
 namespace corvexa::testing {
@@ -50,9 +51,13 @@ inline SheetRow validImportRow(client::TDM& dm, const client::ImportKind& kind, 
 
 // A workbook whose first sheet is a note and whose sheet "党员" holds the
 // rows from firstRow on, field i of `columns` in column i + 1.
+// With inlineStrings the texts stand in the cells themselves, as many
+// programs write them, instead of in the shared table.
 inline void writeImportXlsx(const QString& path, const QStringList& columns, const QList<SheetRow>& rows,
-                            int firstRow) {
-    lxw_workbook* book = workbook_new(QFile::encodeName(path).constData());
+                            int firstRow, bool inlineStrings = false) {
+    lxw_workbook_options options{};
+    options.constant_memory = inlineStrings ? LXW_TRUE : LXW_FALSE;
+    lxw_workbook* book = workbook_new_opt(QFile::encodeName(path).constData(), &options);
     lxw_worksheet* note = workbook_add_worksheet(book, "说明");
     worksheet_write_string(note, 0, 0, "党员名单见下一张工作表", nullptr);
     lxw_worksheet* sheet = workbook_add_worksheet(book, "党员");
@@ -79,13 +84,15 @@ inline void writeImportXlsx(const QString& path, const QStringList& columns, con
     workbook_close(book);
 }
 
-// The same as comma-separated text (one sheet); numbers and dates as typed.
+// The same as comma-separated text (one sheet); numbers and dates as typed,
+// in the encoding given (UTF-8 by default).
 inline void writeImportCsv(const QString& path, const QStringList& columns, const QList<SheetRow>& rows,
-                           int firstRow) {
+                           int firstRow, const std::function<QByteArray(const QString&)>& encode = {}) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return;
+    QString text;
     for (int r = 1; r < firstRow; ++r)
-        file.write(r == firstRow - 1 ? columns.join(QLatin1Char(',')).toUtf8() + "\n" : "\n");
+        text += r == firstRow - 1 ? columns.join(QLatin1Char(',')) + u'\n' : QStringLiteral("\n");
     for (const SheetRow& row : rows) {
         QStringList cells;
         for (const QString& c : columns) {
@@ -94,8 +101,9 @@ inline void writeImportCsv(const QString& path, const QStringList& columns, cons
                       : v.typeId() == QMetaType::Double ? office::numberText(v.toDouble())
                                                         : v.toString());
         }
-        file.write(cells.join(QLatin1Char(',')).toUtf8() + "\n");
+        text += cells.join(QLatin1Char(',')) + u'\n';
     }
+    file.write(encode ? encode(text) : text.toUtf8());
 }
 
 } // namespace corvexa::testing

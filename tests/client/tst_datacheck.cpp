@@ -6,6 +6,7 @@
 #include "app/formmain.h"
 #include "clientfixture.h"
 #include "data/services.h"
+#include "db/database.h"
 #include "import/dlgdatacheck.h"
 
 #include <QAction>
@@ -74,6 +75,7 @@ QStringList headings(bool staff, CheckCategory category) {
         h << codeHeading("职业状况") << codeHeading("在职类型");
     else
         h << codeHeading("专业");
+    h << QStringLiteral("===检查 '党支部编号' 字段的党支部是否存在.");
     return h;
 }
 
@@ -282,6 +284,11 @@ private slots:
             QTest::addRow("%s, branch row missing, left", who) << staff << CheckLeft << "no branch";
             QTest::addRow("%s, age boundary", who) << staff << CheckCurrent << "age";
             QTest::addRow("%s, age boundary, added", who) << staff << CheckAdded << "age";
+            QTest::addRow("%s, full-width blank", who) << staff << CheckPreReview << "full-width blank";
+            QTest::addRow("%s, no-break blank, left", who) << staff << CheckLeft << "no-break blank";
+            QTest::addRow("%s, impossible added date", who) << staff << CheckAdded << "journal date";
+            QTest::addRow("%s, impossible left date", who) << staff << CheckLeft << "journal date";
+            QTest::addRow("%s, impossible dates", who) << staff << CheckCurrent << "impossible date";
         }
     }
     // The report is the clean one but for the checks that find the fault.
@@ -299,10 +306,12 @@ private slots:
         if (fault == u"alike") {
             addMember(staff, category, 101, QStringLiteral("同名人"));
             addMember(staff, category, 102, QStringLiteral("同名人"));
-            findings = {
-                {QStringLiteral("===检查 '姓名' 字段是否有重复记录."),
-                 {QStringLiteral("    以下的 '姓名' 字段含有重复记录，正常的重名不是错误."),
-                  QStringLiteral("    ==姓名=======重复次数===="), QStringLiteral("    同名人      2")}}};
+            // Each of them, with number and branch, so they can be found.
+            findings = {{QStringLiteral("===检查 '姓名' 字段是否有重复记录."),
+                         {QStringLiteral("    以下的 '姓名' 字段含有重复记录，正常的重名不是错误."),
+                          QStringLiteral("    ==姓名=======重复次数===="),
+                          QStringLiteral("    同名人      2"), QStringLiteral("        %1,   %2").arg(id, zb),
+                          QStringLiteral("        %1,   %2").arg(memberId(staff, 102), zb)}}};
         } else if (fault == u"no sex") {
             addMember(staff, category, 101, QStringLiteral("无性别"), {{QStringLiteral("Sex"), QVariant()}});
             findings = {{codeHeading("性别"),
@@ -314,17 +323,83 @@ private slots:
             findings = {{QStringLiteral("===检查 '姓名' 字段是否含有空格."),
                          {QStringLiteral("    以下记录的 '姓名' 字段含有空格."),
                           rowHead.arg(QStringLiteral("姓名")), listed.arg(zb, id, blanks, blanks)}}};
+        } else if (fault == u"full-width blank" || fault == u"no-break blank") {
+            const QString name =
+                fault == u"full-width blank" ? QStringLiteral("张\u3000三") : QStringLiteral("李\u00a0四");
+            addMember(staff, category, 101, name);
+            QVERIFY(
+                m_server
+                    .scalar(
+                        QStringLiteral("Select Name from %1DYInfo where DY_ID='%2'").arg(prefix(staff), id))
+                    .contains(name.at(1)));
+            const QString shown = QString(name).replace(QChar(0xA0), u' '); // the list shows it as a blank
+            findings = {{QStringLiteral("===检查 '姓名' 字段是否含有空格."),
+                         {QStringLiteral("    以下记录的 '姓名' 字段含有空格."),
+                          rowHead.arg(QStringLiteral("姓名")), listed.arg(zb, id, shown, shown)}}};
+        } else if (fault == u"journal date") {
+            // A journal date that does not exist (only a SQLite file, written
+            // by hand, can hold one) is found by the journal's own date check,
+            // which has no year filter: a date that is no date has no year.
+            if (m_server.url().startsWith(QStringLiteral("postgresql")))
+                QSKIP("PostgreSQL holds no such date");
+            addMember(staff, category, 101, QStringLiteral("无日期"));
+            const bool added = category == CheckAdded;
+            QString error;
+            auto db = db::openDatabase(m_server.url(), &error);
+            QVERIFY2(db, qPrintable(error));
+            QVERIFY2(db->exec(QStringLiteral("UPDATE %1%2 SET %3='2026-02-30 00:00:00' WHERE DY_ID='%4'")
+                                  .arg(prefix(staff), QLatin1String(added ? "XinZen" : "JianSao"),
+                                       QLatin1String(added ? "XinZenRQ" : "JianSaoRQ"), id),
+                              &error),
+                     qPrintable(error));
+            const QString title = QString::fromUtf8(added ? "新增" : "减少") +
+                                  (staff ? QStringLiteral("时间") : QStringLiteral("日期"));
+            findings = {{QStringLiteral("===检查 '%1' 字段是否为空的日期时间.").arg(title),
+                         {QStringLiteral("    以下记录的 '%1' 字段是空的日期时间.").arg(title),
+                          rowHead.arg(title), listed.arg(zb, id, QStringLiteral("无日期"), QString())}}};
+        } else if (fault == u"impossible date") {
+            // Only a SQLite file can hold 2001-02-30 (written there by hand).
+            if (m_server.url().startsWith(QStringLiteral("postgresql")))
+                QSKIP("PostgreSQL holds no such date");
+            addMember(staff, category, 101, QStringLiteral("错日期"));
+            QString error;
+            auto db = db::openDatabase(m_server.url(), &error);
+            QVERIFY2(db, qPrintable(error));
+            QVERIFY2(db->exec(QStringLiteral("UPDATE %1DYInfo SET ChuShengRQ='2001-02-30 00:00:00', "
+                                             "RuDangRQ='2019-04-31 00:00:00' WHERE DY_ID='%2'")
+                                  .arg(prefix(staff), id),
+                              &error),
+                     qPrintable(error));
+            findings = {{QStringLiteral("===检查 '出生日期' 字段是否为空时间，年龄是否满18周岁."),
+                         {QStringLiteral("    以下记录的 '出生日期' 字段为空时间，或年龄不满18周岁."),
+                          rowHead.arg(QStringLiteral("出生日期")),
+                          listed.arg(zb, id, QStringLiteral("错日期"), QString())}},
+                        {QStringLiteral("===检查 '入党时间' 字段是否为空的日期时间."),
+                         {QStringLiteral("    以下记录的 '入党时间' 字段是空的日期时间."),
+                          rowHead.arg(QStringLiteral("入党时间")),
+                          listed.arg(zb, id, QStringLiteral("错日期"), QString())}}};
         } else if (fault == u"no branch") {
-            // A blank in the name and no birth date: the blank and age checks
-            // join the branch and miss him; the code, list and empty checks
-            // keep him, with no branch name.
+            // A blank in the name and no birth date: every check keeps him,
+            // with no branch name, and the branch check names his branch.
+            const QString missing = staff ? QStringLiteral("G09-0099") : QStringLiteral("S09-0099");
             addMember(staff, category, 101, QStringLiteral("无 支部"),
                       {{QStringLiteral("Sex"), QVariant()},
                        {QStringLiteral("ChuShengRQ"), QVariant()},
                        {QStringLiteral("JiGuan"), QVariant()},
                        {QStringLiteral("DangYuanLX"), QVariant()}},
-                      staff ? QStringLiteral("G09-0099") : QStringLiteral("S09-0099"));
+                      missing);
             findings = {
+                {QStringLiteral("===检查 '姓名' 字段是否含有空格."),
+                 {QStringLiteral("    以下记录的 '姓名' 字段含有空格."), rowHead.arg(QStringLiteral("姓名")),
+                  listed.arg(QString(), id, QStringLiteral("无 支部"), QStringLiteral("无 支部"))}},
+                {QStringLiteral("===检查 '出生日期' 字段是否为空时间，年龄是否满18周岁."),
+                 {QStringLiteral("    以下记录的 '出生日期' 字段为空时间，或年龄不满18周岁."),
+                  rowHead.arg(QStringLiteral("出生日期")),
+                  listed.arg(QString(), id, QStringLiteral("无 支部"), QString())}},
+                {QStringLiteral("===检查 '党支部编号' 字段的党支部是否存在."),
+                 {QStringLiteral("    以下记录的 '党支部编号' 字段所指的党支部不存在."),
+                  rowHead.arg(QStringLiteral("党支部编号")),
+                  listed.arg(QString(), id, QStringLiteral("无 支部"), missing)}},
                 {codeHeading("性别"),
                  {sexFound, rowHead.arg(QStringLiteral("性别")),
                   listed.arg(QString(), id, QStringLiteral("无 支部"), QString())}},
@@ -371,9 +446,10 @@ private slots:
         QTest::addColumn<QString>("statement");
         QTest::newRow("students, current, blank names")
             << false << CheckCurrent << 0
-            << QStringLiteral("Select A.DY_ID,A.Name, C.ZB_Name from Stud_DYInfo A, Stud_XianYou B,DZB_XS C  "
-                              "where A.DY_ID=B.DY_ID and B.DZZ_ID='09'  and B.DZB_ID=C.ZB_ID and  ( A.Name "
-                              "Like '% %')  order by ZB_Name");
+            << QStringLiteral(
+                   "Select A.DY_ID,A.Name, C.ZB_Name from Stud_DYInfo A, Stud_XianYou B,DZB_XS C  "
+                   "where A.DY_ID=B.DY_ID and B.DZZ_ID='09'  and B.DZB_ID*=C.ZB_ID and  ( A.Name "
+                   "Like '% %' or A.Name Like '%\u3000%' or A.Name Like '%\u00a0%')  order by ZB_Name");
         QTest::newRow("students, current, member type list")
             << false << CheckCurrent << 10
             << QStringLiteral(
@@ -396,14 +472,21 @@ private slots:
             << false << CheckLeft << 4
             << QStringLiteral(
                    "Select A.DY_ID,A.Name,A.ChuShengRQ, C.ZB_Name from Stud_DYInfo A, Stud_JianSao B,DZB_XS "
-                   "C  where A.DY_ID=B.DY_ID and B.DZZ_ID='09'  and B.DZB_ID=C.ZB_ID and "
+                   "C  where A.DY_ID=B.DY_ID and B.DZZ_ID='09'  and B.DZB_ID*=C.ZB_ID and "
                    "Year(JianSaoRQ)=2026 and  ( (Year(GetDate()-A.ChuShengRQ)-1900)<18  or  A.ChuShengRQ is "
-                   "NULL)  order by ZB_Name");
+                   "NULL or A.ChuShengRQ <> A.ChuShengRQ + 0)  order by ZB_Name");
+        QTest::newRow("students, added, own date without the year")
+            << false << CheckAdded << 6
+            << QStringLiteral(
+                   "Select A.DY_ID, A.Name, B.XinZenRQ, C.ZB_Name from Stud_DYInfo A, Stud_XinZen B, "
+                   "DZB_XS C  where A.DY_ID=B.DY_ID and B.DZZ_ID='09' and B.DZB_ID*=C.ZB_ID and    "
+                   "(B.XinZenRQ is NULL or B.XinZenRQ <> B.XinZenRQ + 0) order by ZB_Name");
         QTest::newRow("staff, current, blank names")
             << true << CheckCurrent << 0
-            << QStringLiteral("Select A.DY_ID,A.Name, C.ZB_Name from Staff_DYInfo A, Staff_XianYou B,DZB_ZG "
-                              "C  where A.DY_ID=B.DY_ID and B.DZZ_ID='09'  and B.DZB_ID=C.ZB_ID and  ( Name "
-                              "Like '% %')  order by ZB_Name");
+            << QStringLiteral(
+                   "Select A.DY_ID,A.Name, C.ZB_Name from Staff_DYInfo A, Staff_XianYou B,DZB_ZG "
+                   "C  where A.DY_ID=B.DY_ID and B.DZZ_ID='09'  and B.DZB_ID*=C.ZB_ID and  ( Name "
+                   "Like '% %' or Name Like '%\u3000%' or Name Like '%\u00a0%')  order by ZB_Name");
         QTest::newRow("staff, left, decrease type")
             << true << CheckLeft << 7
             << QStringLiteral("Select A.DY_ID, A.Name, B.JianSaoLX, C.ZB_Name from Staff_DYInfo A, "

@@ -12,7 +12,10 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QSpinBox>
+#include <QStringEncoder>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -21,11 +24,13 @@ using namespace corvexa::client;
 using testing::SheetRow;
 
 Q_DECLARE_METATYPE(ImportWindow)
+Q_DECLARE_METATYPE(MessageAnswer)
 
 class TestImport : public QObject, testing::ClientFixture {
     Q_OBJECT
     int m_refreshed = 0;
     int m_book = 0;
+    int m_person = 0; // every row of the run is a new person (the import finds repeated ones)
 
     static QString s(const char* text) { return QString::fromUtf8(text); }
     QString branchOf(const ImportKind& kind) {
@@ -52,19 +57,33 @@ class TestImport : public QObject, testing::ClientFixture {
     QList<SheetRow> validRows(const ImportKind& kind, int count) {
         QList<SheetRow> rows;
         for (int i = 0; i < count; ++i)
-            rows << testing::validImportRow(*m_dm, kind, i + 1);
+            rows << testing::validImportRow(*m_dm, kind, ++m_person);
         return rows;
     }
     // The rows written into a new workbook the window then reads, mapped
     // field by field, over rows first … first + count − 1.
+    enum class Book { Xlsx, Csv, InlineXlsx, GbkCsv, Utf16Csv };
     void prepare(TFormImport& w, const QList<SheetRow>& rows, bool csv = false) {
+        prepareBook(w, rows, csv ? Book::Csv : Book::Xlsx);
+    }
+    void prepareBook(TFormImport& w, const QList<SheetRow>& rows, Book kind) {
         const int first = w.kind().firstRow;
+        const bool csv = kind == Book::Csv || kind == Book::GbkCsv || kind == Book::Utf16Csv;
         const QString path = m_dir.filePath(
             QStringLiteral("book%1.%2").arg(++m_book).arg(QLatin1String(csv ? "csv" : "xlsx")));
-        if (csv)
+        if (kind == Book::GbkCsv)
+            testing::writeImportCsv(path, gridFields(w), rows, first, [](const QString& t) -> QByteArray {
+                return QStringEncoder("GB18030").encode(t);
+            });
+        else if (kind == Book::Utf16Csv)
+            testing::writeImportCsv(path, gridFields(w), rows, first, [](const QString& t) {
+                return QByteArray(
+                    QStringEncoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom).encode(t));
+            });
+        else if (csv)
             testing::writeImportCsv(path, gridFields(w), rows, first);
         else
-            testing::writeImportXlsx(path, gridFields(w), rows, first);
+            testing::writeImportXlsx(path, gridFields(w), rows, first, kind == Book::InlineXlsx);
         QVERIFY(w.chooseWorkbook(path));
         w.sheets()->setCurrentIndex(csv ? 0 : w.sheets()->findText(s("党员")));
         mapAll(w);
@@ -138,11 +157,13 @@ private slots:
         m_messages.script({MessageAnswer::Yes});
         w->actImport->trigger();
 
-        const QString question = kind.preReview ? s("确定要将这些数据导入到  测试支部 作为预审党员吗？")
-                                                : s("确定要将这些党员导入到  测试支部 作为现有党员吗？");
+        const QString question =
+            kind.preReview
+                ? s("确定要将这些数据导入到  测试支部 作为预审党员吗？\n\n共 1 名预审党员将被导入。")
+                : s("确定要将这些党员导入到  测试支部 作为现有党员吗？\n\n共 1 名党员将被导入。");
         QCOMPARE(texts(), QStringList({question, s("1") + s(kind.successText)}));
         const QString id = idAfter(kind, counter, 1);
-        QCOMPARE(memberValue(kind, id, "Name"), s("导入1"));
+        QCOMPARE(memberValue(kind, id, "Name"), s("导入%1").arg(m_person));
         QCOMPARE(memberValue(kind, id, "Sex"), s("男"));
         QVERIFY(memberValue(kind, id, "ChuShengRQ").startsWith(QStringLiteral("2004-05-06")));
         QCOMPARE(memberValue(kind, id, "LX_Mobile"), QStringLiteral("13812345678"));
@@ -410,7 +431,7 @@ private slots:
         const int counter = numbers(kind).counter();
         m_messages.script({MessageAnswer::Yes});
         w->actImport->trigger();
-        QCOMPARE(m_messages.shown().last().kind, MessageKind::Info);
+        QCOMPARE(m_messages.shown().last().kind, MessageKind::Error);
         QVERIFY2(
             texts().last().startsWith(
                 s("导入数据时出现错误，导入过程中断!\n\nExcel表第%1行的 '姓名' 列：").arg(kind.firstRow + 1)),
@@ -475,6 +496,254 @@ private slots:
             listed = listed || list->text(i, 0) == id;
         QVERIFY(listed);
         QVERIFY(!frame.isStale(category));
+    }
+
+    // Workbooks as other programs and machines write them: texts inline in
+    // the cells, and comma-separated text in GBK and in UTF-16.
+    void workbookKinds_data() {
+        QTest::addColumn<int>("book");
+        QTest::newRow("inline strings") << int(Book::InlineXlsx);
+        QTest::newRow("gbk csv") << int(Book::GbkCsv);
+        QTest::newRow("utf-16 csv") << int(Book::Utf16Csv);
+    }
+    void workbookKinds() {
+        QFETCH(int, book);
+        auto w = open(ImportWindow::XSImportEXL);
+        const ImportKind& kind = w->kind();
+        prepareBook(*w, validRows(kind, 2), Book(book));
+        const int counter = numbers(kind).counter();
+        m_messages.script({MessageAnswer::Yes});
+        w->actImport->trigger();
+        QCOMPARE(texts().last(), s("2") + s(kind.successText));
+        QCOMPARE(memberValue(kind, idAfter(kind, counter, 2), "Name"), s("导入%1").arg(m_person));
+        QCOMPARE(memberValue(kind, idAfter(kind, counter, 2), "Sex"), s("男"));
+    }
+
+    // Identity numbers and phones: a number cell of 15 digits is read as its
+    // digits; 18 digits in a number cell lost their last digits, which the
+    // checks say (row, field, text format); full-width digits become half-width.
+    void numbersInCells_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariant>("cell");
+        QTest::addColumn<QString>("stored"); // empty: refused
+        QTest::newRow("15 digits in a number cell")
+            << "SFZ_ID" << QVariant(320505850723201.0) << "320505850723201";
+        QTest::newRow("18 digits in a text cell")
+            << "SFZ_ID" << QVariant(s("32050520050723201X")) << "32050520050723201X";
+        QTest::newRow("18 digits in a number cell") << "SFZ_ID" << QVariant(320505200507232017.0) << "";
+        QTest::newRow("full-width identity number")
+            << "SFZ_ID" << QVariant(s("３２０５０５２００５０７２３２０２ｘ")) << "32050520050723202X";
+        QTest::newRow("full-width phone")
+            << "LX_Mobile" << QVariant(s("１３８１２３４５６７８")) << "13812345678";
+    }
+    void numbersInCells() {
+        QFETCH(QString, field);
+        QFETCH(QVariant, cell);
+        QFETCH(QString, stored);
+        auto w = open(ImportWindow::ZGImportEXL);
+        const ImportKind& kind = w->kind();
+        QList<SheetRow> rows = validRows(kind, 2);
+        rows[1].insert(field, cell);
+        prepare(*w, rows);
+        const int counter = numbers(kind).counter();
+        const int before = this->stored(kind);
+        m_messages.script({MessageAnswer::Yes});
+        w->actImport->trigger();
+        if (stored.isEmpty()) {
+            QCOMPARE(m_messages.shown().size(), 1);
+            QCOMPARE(m_messages.shown().first().kind, MessageKind::Error);
+            QVERIFY2(texts().first().contains(s("Excel表的 '身份证' 列第3行是数值")),
+                     qPrintable(texts().first()));
+            QVERIFY(texts().first().contains(s("文本格式")));
+            QCOMPARE(this->stored(kind), before);
+            return;
+        }
+        QCOMPARE(texts().last(), s("2") + s(kind.successText));
+        QCOMPARE(memberValue(kind, idAfter(kind, counter, 2), qPrintable(field)), stored);
+    }
+
+    // Date texts the program itself writes or people type are taken; dates
+    // the entry screens refuse are refused with the row.
+    void dateTexts_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("stored"); // empty: refused with `refusal`
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("年月日") << "ChuShengRQ" << s("2001年9月1日") << "2001-09-01"
+                                << "";
+        QTest::newRow("年月日 with zeros") << "ChuShengRQ" << s("2001年09月01日") << "2001-09-01"
+                                           << "";
+        QTest::newRow("points and blanks") << "RuDangRQ" << s("2021. 9. 1") << "2021-09-01"
+                                           << "";
+        QTest::newRow("full-width digits") << "ChuShengRQ" << s("２００１-９-１") << "2001-09-01"
+                                           << "";
+        QTest::newRow("year one") << "ChuShengRQ" << s("0001-01-01") << ""
+                                  << s("'出生日期' 列第9行的日期 0001-01-01 早于1900年");
+        QTest::newRow("birth ahead") << "ChuShengRQ" << s("2031-05-01") << ""
+                                     << s("'出生日期' 列第9行的日期 2031-05-01 晚于今天");
+        QTest::newRow("joining ahead")
+            << "RuDangRQ" << s("2026年7月11日") << "" << s("'入党时间' 列第9行的日期 2026-07-11 晚于今天");
+        QTest::newRow("graduation ahead") << "BiYeRQ" << s("2031-07-01") << "2031-07-01"
+                                          << "";
+        QTest::newRow("impossible day")
+            << "BiYeRQ" << s("2001年2月30日") << "" << s("'毕业时间' 列第9行不是一个规范的日期");
+    }
+    void dateTexts() {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, stored);
+        QFETCH(QString, refusal);
+        auto w = open(ImportWindow::XSImportEXL);
+        const ImportKind& kind = w->kind();
+        QList<SheetRow> rows = validRows(kind, 2);
+        rows[1].insert(field, text);
+        prepare(*w, rows);
+        const int counter = numbers(kind).counter();
+        const int before = this->stored(kind);
+        m_messages.script({MessageAnswer::Yes});
+        w->actImport->trigger();
+        if (stored.isEmpty()) {
+            QCOMPARE(m_messages.shown().size(), 1);
+            QCOMPARE(m_messages.shown().first().kind, MessageKind::Error);
+            QVERIFY2(texts().first().contains(refusal), qPrintable(texts().first()));
+            QCOMPARE(this->stored(kind), before);
+            return;
+        }
+        QCOMPARE(texts().last(), s("2") + s(kind.successText));
+        QVERIFY(memberValue(kind, idAfter(kind, counter, 2), qPrintable(field)).startsWith(stored));
+    }
+
+    // The same people again: rows whose identity number (or, without one, name
+    // and birth date) is a member's already, or an earlier row's, are listed
+    // before the question; "否" stops, "是" imports the others only.
+    void repeatedPeople_data() {
+        QTest::addColumn<MessageAnswer>("answer");
+        QTest::newRow("skip them") << MessageAnswer::Yes;
+        QTest::newRow("stop") << MessageAnswer::No;
+    }
+    void repeatedPeople() {
+        QFETCH(MessageAnswer, answer);
+        const ImportKind& kind = importKind(ImportWindow::ZGImportEXL);
+        QList<SheetRow> first = validRows(kind, 2);
+        first[0].insert(QStringLiteral("SFZ_ID"),
+                        QStringLiteral("11010119900101%1").arg(m_person, 4, 10, QChar(u'0')));
+        {
+            auto w = open(ImportWindow::ZGImportEXL);
+            prepare(*w, first);
+            m_messages.script({MessageAnswer::Yes});
+            w->actImport->trigger();
+            QCOMPARE(texts().last(), s("2") + s(kind.successText));
+        }
+        m_messages.clear();
+        QList<SheetRow> again = validRows(kind, 2); // two new people
+        again << first[0] << first[1] << again[0]; // rows 4–6: known by number, by name and birth, repeated
+        again[2].insert(QStringLiteral("Name"), s("改名"));
+        auto w = open(ImportWindow::ZGImportEXL);
+        prepare(*w, again);
+        const int counter = numbers(kind).counter();
+        const int before = stored(kind);
+        m_messages.script({answer, MessageAnswer::Yes});
+        w->actImport->trigger();
+        const QString listed = texts().first();
+        QCOMPARE(m_messages.shown().first().kind, MessageKind::Confirm);
+        QVERIFY2(
+            listed.contains(
+                s("第4行 改名（身份证号 %1） 已是本单位的党员").arg(first[0].value("SFZ_ID").toString())),
+            qPrintable(listed));
+        QVERIFY2(
+            listed.contains(
+                s("第5行 %1（出生日期 2004-05-06） 已是本单位的党员").arg(first[1].value("Name").toString())),
+            qPrintable(listed));
+        QVERIFY2(listed.contains(
+                     s("第6行 %1（出生日期 2004-05-06） 与第2行重复").arg(again[0].value("Name").toString())),
+                 qPrintable(listed));
+        QVERIFY(!listed.contains(s("第3行")));
+        if (answer == MessageAnswer::No) {
+            QCOMPARE(m_messages.shown().size(), 1);
+            QCOMPARE(stored(kind), before);
+            return;
+        }
+        QVERIFY2(texts()[1].endsWith(s("共 2 名党员将被导入。")), qPrintable(texts()[1]));
+        QCOMPARE(texts().last(), s("2") + s(kind.successText));
+        QCOMPARE(stored(kind), before + 2);
+        QCOMPARE(memberValue(kind, idAfter(kind, counter, 2), "Name"), again[1].value("Name").toString());
+    }
+
+    // The window shows the chosen sheet's first rows under their column
+    // letters and its row count; the end row follows the last filled row
+    // and is remembered; imported members take roster places after the
+    // branch's members, in sheet order.
+    void previewAndRoster() {
+        const ImportKind& kind = importKind(ImportWindow::ZGImportEXL);
+        const QList<SheetRow> rows = validRows(kind, 3);
+        QString path;
+        {
+            auto w = open(ImportWindow::ZGImportEXL);
+            prepare(*w, rows);
+            path = w->workbookPath();
+            w->sheets()->setCurrentIndex(0); // the note sheet
+            QCOMPARE(w->rowCountLabel()->text(), s("工作表“说明”共 1 行"));
+            w->sheets()->setCurrentIndex(1);
+            QTableWidget* preview = w->preview();
+            QCOMPARE(preview->horizontalHeaderItem(0)->text(), QStringLiteral("A"));
+            QCOMPARE(preview->horizontalHeaderItem(1)->text(), QStringLiteral("B"));
+            QCOMPARE(preview->item(kind.firstRow - 1, 0)->text(), rows[0].value("Name").toString());
+            QCOMPARE(preview->rowCount(), std::min(kind.firstRow + 2, int(TFormImport::kPreviewRows)));
+            QCOMPARE(w->rowCountLabel()->text(), s("工作表“党员”共 %1 行").arg(kind.firstRow + 2));
+            QCOMPARE(w->lastRow()->value(), kind.firstRow + 2);
+            w->lastRow()->setValue(kind.firstRow + 1);
+            const QString branch = branchOf(kind);
+            auto rosterFigure = [&](const char* what) {
+                return m_server
+                    .scalar(QStringLiteral("Select %1 from Staff_XianYou where DZB_ID='%2'")
+                                .arg(QLatin1String(what), branch))
+                    .toInt();
+            };
+            const int lastPlace = std::max(rosterFigure("Max(DY_Index)"), rosterFigure("Count(*)"));
+            const int counter = numbers(kind).counter();
+            m_messages.script({MessageAnswer::Yes});
+            w->actImport->trigger();
+            QVERIFY2(texts().first().endsWith(s("共 2 名党员将被导入。")), qPrintable(texts().first()));
+            for (int n = 1; n <= 2; ++n)
+                QCOMPARE(m_server
+                             .scalar(QStringLiteral("Select DY_Index from Staff_XianYou where DY_ID='%1'")
+                                         .arg(idAfter(kind, counter, n)))
+                             .toInt(),
+                         lastPlace + n);
+            w->actClose->trigger();
+        }
+        auto w = open(ImportWindow::ZGImportEXL);
+        QCOMPARE(w->workbookPath(), path);
+        QCOMPARE(w->lastRow()->value(), kind.firstRow + 1);
+        QCOMPARE(w->preview()->item(kind.firstRow - 1, 0)->text(), rows[0].value("Name").toString());
+    }
+
+    // A letter typed into a filled cell of the mapping replaces its letter.
+    void typingReplacesLetter() {
+        auto w = open(ImportWindow::ZGImportYS);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QTableWidget* grid = w->grid();
+        grid->item(0, 3)->setText(QStringLiteral("H"));
+        grid->setCurrentCell(0, 3);
+        grid->edit(grid->currentIndex());
+        auto* box = grid->viewport()->findChild<QComboBox*>();
+        QVERIFY(box && box->lineEdit());
+        QTest::keyClicks(box->lineEdit(), QStringLiteral("I"));
+        grid->setCurrentCell(1, 3); // leaving the cell keeps what was typed
+        QCOMPARE(grid->item(0, 3)->text(), QStringLiteral("I"));
+    }
+
+    // The window with a sheet chosen, and the repeated-rows question, to look
+    // at (CORVEXA_SCREENSHOTS=DIR).
+    void screenshots() {
+        const QString shots = qEnvironmentVariable("CORVEXA_SCREENSHOTS");
+        if (shots.isEmpty()) QSKIP("CORVEXA_SCREENSHOTS not set");
+        auto w = open(ImportWindow::XSImportEXL);
+        prepare(*w, validRows(w->kind(), 3));
+        w->show();
+        QTest::qWait(50);
+        w->grab().save(shots + QStringLiteral("/import-window.png"));
     }
 };
 

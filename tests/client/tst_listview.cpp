@@ -6,6 +6,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -114,6 +115,71 @@ private slots:
                           QPoint(header->sectionViewportPosition(0) + 5, header->height() / 2));
         QCOMPARE(column(list, 0), QStringList({"a", "c", "b"}));
         QVERIFY(!header->isSortIndicatorShown());
+    }
+
+    // After a sort the list shows the row the user chose, where it went, else
+    // its top: a row that is only current (the first one after loading) does
+    // not pull the list away from the top, nor does where the user had scrolled.
+    void sortShowsTheChosenRowOrTheTop_data() {
+        QTest::addColumn<int>("current"); // -1: none
+        QTest::addColumn<bool>("chosen"); // the current row is selected
+        QTest::newRow("no current row") << -1 << false;
+        QTest::newRow("current, not chosen") << 0 << false;
+        QTest::newRow("chosen at the top") << 0 << true;
+        QTest::newRow("chosen further down") << 150 << true;
+    }
+    void sortShowsTheChosenRowOrTheTop() {
+        QFETCH(int, current);
+        QFETCH(bool, chosen);
+        ListView list;
+        list.resize(300, 200);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        Table table;
+        QList<QByteArray> texts;
+        for (int i = 0; i < 200; ++i)
+            texts << QByteArray::number(i) + ' ' + QByteArray::number(i * 37 % 200);
+        QList<std::pair<const char*, const char*>> rows;
+        for (const QByteArray& t : std::as_const(texts))
+            rows.push_back(std::make_pair(t.constData(), t.constData() + t.indexOf(" ") + 1));
+        fill(list, table, rows, {1});
+        const QString key = current < 0 ? QString() : list.key(current);
+        if (current >= 0)
+            list.setCurrentRow(current,
+                               chosen ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::NoUpdate);
+        list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum() / 2);
+        list.sortBy(1);
+        if (chosen)
+            QVERIFY(list.viewport()->rect().contains(list.rowRect(list.rowOfKey(key))));
+        else
+            QCOMPARE(list.verticalScrollBar()->value(), 0);
+    }
+
+    // A sorted column shows its whole caption beside the sort mark, whether
+    // it was fitted to short values or given a narrow width.
+    void sortedHeaderShowsItsCaption() {
+        ListView list;
+        list.resize(500, 200);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        Table table;
+        QList<ListViewColumn> columns = table.columns({0});
+        columns[0].caption = QStringLiteral("年龄");
+        columns[1].caption = QStringLiteral("出生日期");
+        columns[1].width = 12;
+        table.rows = {{QStringLiteral("a"), {QStringLiteral("9"), QString()}},
+                      {QStringLiteral("b"), {QStringLiteral("12"), QString()}}};
+        list.setColumns(columns);
+        list.setKeys({QStringLiteral("a"), QStringLiteral("b")});
+        QHeaderView* header = list.header();
+        for (int c = 0; c < 2; ++c) {
+            list.sortBy(c);
+            QVERIFY2(header->sectionSize(c) >= header->sectionSizeHint(c),
+                     qPrintable(QStringLiteral("%1: %2 < %3")
+                                    .arg(columns[c].caption)
+                                    .arg(header->sectionSize(c))
+                                    .arg(header->sectionSizeHint(c))));
+        }
     }
 
     // Lists built anew for every use share their directions for the run.

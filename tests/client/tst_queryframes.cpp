@@ -169,6 +169,31 @@ private slots:
         QCOMPARE(frame->statusQuery->text(), QStringLiteral("当前执行的") + noun + QStringLiteral("："));
     }
 
+    // A statistics group without a value reads "（空）", not an empty cell; a
+    // query's empty cell stays empty.
+    void emptyGroupShown_data() {
+        QTest::addColumn<bool>("statistics");
+        QTest::newRow("statistics") << true;
+        QTest::newRow("query") << false;
+    }
+    void emptyGroupShown() {
+        QFETCH(bool, statistics);
+        const QString type = statistics ? QStringLiteral("TJZG") : QStringLiteral("ZG");
+        QVERIFY(m_server.exec(insertTemplate(
+            1, statistics ? "TJZG" : "ZG", "按籍贯",
+            QStringLiteral("SELECT  A.JiGuan AS 籍贯, Count(A.DY_ID) AS 人数 FROM Staff_DYInfo A, DZB_ZG B, "
+                           "Staff_XianYou C WHERE  C.DY_ID=A.DY_ID AND C.DZB_ID*=B.ZB_ID   AND C.DZZ_ID='05' "
+                           "GROUP BY A.JiGuan ORDER BY A.JiGuan"))));
+        auto frame = frameFor(statistics ? statsFrameKind() : queryFrameKind(), type);
+        select(*frame, QStringLiteral("按籍贯"));
+        frame->actSQL->trigger();
+        m_server.exec(QStringLiteral("Delete from Sys_SQL where TempName='按籍贯'"));
+        QAbstractItemModel* model = frame->gridResult->model();
+        QCOMPARE(model->rowCount(), 1);
+        QCOMPARE(model->index(0, 0).data().toString(), statistics ? QStringLiteral("（空）") : QString());
+        QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("2"));
+    }
+
     // Only the user's own templates of the type; none: nothing to run or delete.
     void ownTemplatesOnly() {
         auto frame = frameFor(queryFrameKind(), QStringLiteral("XS"));

@@ -13,6 +13,7 @@
 #include "querytemplates.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -652,6 +653,209 @@ private slots:
         wizard.act3_SaveTemp->trigger();
         QVERIFY(wizard.result() != QDialog::Accepted);
         QCOMPARE(wizard.focusWidget(), wizard.finish->editName);
+    }
+
+    // A condition that would run but read wrongly is caught on 下一步: a date
+    // without quotes, text without quotes, a missing value (refused, naming
+    // the row), and a text field against a number (said, for the user to
+    // confirm). Query and statistics wizards alike.
+    void misleadingConditions_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("asks"); // a question (answered 否, then 是) instead of a refusal
+        QTest::newRow("date without quotes")
+            << "XSXZ"
+            << "新增时间|>=|2026-01-01|"
+            << "第1行查询条件的“新增时间”是日期：日期要写在引号中，例如 '2026-01-01'。" << false;
+        QTest::newRow("date without quotes, statistics")
+            << "TJZGXZ"
+            << "新增时间|<|2026|"
+            << "第1行查询条件的“新增时间”是日期：日期要写在引号中，例如 '2026-01-01'。" << false;
+        QTest::newRow("text without quotes")
+            << "XS"
+            << "姓名|=|张玲|"
+            << "第1行查询条件的条件值 张玲 是文字，文字要写在引号中，例如 '张玲'。" << false;
+        QTest::newRow("text without quotes, statistics")
+            << "TJXS"
+            << "性别|=|女|"
+            << "第1行查询条件的条件值 女 是文字，文字要写在引号中，例如 '女'。" << false;
+        QTest::newRow("no value") << "XS"
+                                  << "姓名|=| |"
+                                  << "第1行查询条件没有填写条件值。" << false;
+        QTest::newRow("no value, statistics") << "TJZG"
+                                              << "姓名|<>||"
+                                              << "第1行查询条件没有填写条件值。" << false;
+        QTest::newRow("text field against a number")
+            << "XS"
+            << "1年级|>|2023|"
+            << "第1行查询条件把文字字段“1年级”与数值 2023 "
+               "比较：只有内容是数字的记录按数值比较，其他内容（例如“2023级”）的记录都不符合条件。\n\n如果要"
+               "按文字比较，请把值写在引号中，例如 '2023'。\n\n是否按数值比较继续？"
+            << true;
+        QTest::newRow("text field against a number, statistics")
+            << "TJXS"
+            << "1年级|=|2022|"
+            << "第1行查询条件把文字字段“1年级”与数值 2022 "
+               "比较：只有内容是数字的记录按数值比较，其他内容（例如“2022级”）的记录都不符合条件。\n\n如果要"
+               "按文字比较，请把值写在引号中，例如 '2022'。\n\n是否按数值比较继续？"
+            << true;
+    }
+    void misleadingConditions() {
+        QFETCH(QString, type);
+        QFETCH(QString, condition);
+        QFETCH(QString, message);
+        QFETCH(bool, asks);
+        std::unique_ptr<QDialog> dialog;
+        QAction* next = nullptr;
+        RowGrid* grid = nullptr;
+        QStackedWidget* pages = nullptr;
+        if (type.startsWith(u"TJ")) {
+            auto* w = new StatsWizard(*m_dm, type);
+            w->cBoxGroupFlds->setCurrentIndex(0);
+            checkScope(w->TreeView1, {});
+            next = w->act2_Next;
+            grid = w->gridCondition;
+            pages = w->pages;
+            dialog.reset(w);
+        } else {
+            auto* w = new QueryWizard(*m_dm, type);
+            chooseOutput(w->fields, {"姓名"});
+            w->act2_Next->trigger();
+            checkScope(w->TreeViewDZB, {});
+            next = w->act3_Next;
+            grid = w->gridCondition;
+            pages = w->pages;
+            dialog.reset(w);
+        }
+        const int page = pages->currentIndex();
+        fillGrid(grid, {condition});
+        m_messages.script({MessageAnswer::No});
+        next->trigger();
+        QCOMPARE(errors(), QStringList{message});
+        QCOMPARE(m_messages.shown().first().kind, asks ? MessageKind::Confirm : MessageKind::Error);
+        QCOMPARE(pages->currentIndex(), page);
+        if (!asks) return;
+        m_messages.clear();
+        m_messages.script({MessageAnswer::Yes});
+        next->trigger();
+        QCOMPARE(pages->currentIndex(), page + 1);
+    }
+
+    // What is typed in the condition grid stays as typed: "<" is not made
+    // "<>", "党支部" not "党支部编号"; operators come from the list.
+    void typedConditionStays() {
+        QueryWizard wizard(*m_dm, QStringLiteral("XS"));
+        wizard.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+        chooseOutput(wizard.fields, {"姓名"});
+        wizard.act2_Next->trigger();
+        RowGrid* g = wizard.gridCondition;
+        g->setFocus();
+        // Keys as a keyboard (or an input method) sends them: the first opens the editor.
+        auto type = [&](int column, const QString& keys) {
+            g->setCurrentCell(0, column);
+            for (int i = 0; i < keys.size(); ++i)
+                QTest::sendKeyEvent(QTest::Click,
+                                    i == 0 ? static_cast<QWidget*>(g) : QApplication::focusWidget(),
+                                    Qt::Key_unknown, QString(keys[i]), Qt::NoModifier);
+            g->setCurrentCell(0, column == 0 ? 2 : 0); // leaving the cell keeps what it shows
+        };
+        type(0, QStringLiteral("党支部"));
+        QCOMPARE(g->cellText(0, 0), QStringLiteral("党支部"));
+        type(1, QStringLiteral("<"));
+        QCOMPARE(g->cellText(0, 1), QStringLiteral("<"));
+        type(1, QStringLiteral(">="));
+        QCOMPARE(g->cellText(0, 1), QStringLiteral(">="));
+        type(1, QStringLiteral("x"));
+        QCOMPARE(g->cellText(0, 1),
+                 QStringLiteral(">=")); // no operator starts with x: the cell keeps its own
+    }
+
+    // Esc with entries asks before the wizard is left; comment edits on the
+    // last page survive going back and forth.
+    void escapeAndComment() {
+        QueryWizard wizard(*m_dm, QStringLiteral("ZG"));
+        wizard.show();
+        QTest::keyClick(&wizard, Qt::Key_Escape);
+        QVERIFY(!wizard.isVisible()); // nothing entered: closes at once
+        QVERIFY(m_messages.shown().isEmpty());
+        wizard.show();
+        chooseOutput(wizard.fields, {"姓名"});
+        m_messages.script({MessageAnswer::No});
+        QTest::keyClick(&wizard, Qt::Key_Escape);
+        QCOMPARE(m_messages.shown().size(), 1);
+        QCOMPARE(m_messages.shown().first().kind, MessageKind::Confirm);
+        QVERIFY(wizard.isVisible());
+        wizard.act2_Next->trigger();
+        checkScope(wizard.TreeViewDZB, {});
+        wizard.act3_Next->trigger();
+        const QString edited = wizard.finish->memoComment->toPlainText() + QStringLiteral("只看在职的\n");
+        wizard.finish->memoComment->setPlainText(edited);
+        wizard.act5_Prior->trigger();
+        wizard.act3_Next->trigger();
+        QCOMPARE(wizard.finish->memoComment->toPlainText(), edited);
+        m_messages.script({MessageAnswer::Yes});
+        QTest::keyClick(&wizard, Qt::Key_Escape);
+        QVERIFY(!wizard.isVisible());
+        QCOMPARE(wizard.result(), int(QDialog::Rejected));
+    }
+
+    // A second template of the same name for the same user and subject is
+    // refused, naming it; the wizard stays open and nothing is stored.
+    void sameNameRefused() {
+        const QString name = QStringLiteral("同名模版");
+        for (int round = 0; round < 2; ++round) {
+            m_messages.clear();
+            StatsWizard wizard(*m_dm, QStringLiteral("TJZGYS"));
+            wizard.show();
+            wizard.cBoxGroupFlds->setCurrentIndex(0);
+            checkScope(wizard.TreeView1, {});
+            wizard.act2_Next->trigger();
+            wizard.finish->editName->setText(round == 0 ? name : name + QStringLiteral("  "));
+            wizard.act3_SaveTemp->trigger();
+            if (round == 0) {
+                QCOMPARE(wizard.result(), int(QDialog::Accepted));
+                continue;
+            }
+            QCOMPARE(errors(),
+                     QStringList{QStringLiteral("已经有名为“%1”的模版，请换一个模版名称。").arg(name)});
+            QVERIFY(wizard.result() != QDialog::Accepted);
+        }
+        QCOMPARE(m_server.scalar(
+                     QStringLiteral("Select Count(*) from Sys_SQL where TempName='%1' and TempType='TJZGYS'")
+                         .arg(name)),
+                 QStringLiteral("1"));
+    }
+
+    // At the wizards' own size the condition grid's 条件值 column holds a
+    // quoted date and its button.
+    void conditionValueWideEnough_data() {
+        QTest::addColumn<QString>("type");
+        QTest::newRow("query") << "XS";
+        QTest::newRow("branch query") << "DZB";
+        QTest::newRow("statistics") << "TJXS";
+    }
+    void conditionValueWideEnough() {
+        QFETCH(QString, type);
+        std::unique_ptr<QDialog> wizard;
+        RowGrid* grid = nullptr;
+        if (type.startsWith(u"TJ")) {
+            auto* w = new StatsWizard(*m_dm, type);
+            grid = w->gridCondition;
+            wizard.reset(w);
+        } else {
+            auto* w = new QueryWizard(*m_dm, type);
+            grid = w->gridCondition;
+            w->pages->setCurrentIndex(w->conditionsPage());
+            wizard.reset(w);
+        }
+        wizard->show();
+        QVERIFY(QTest::qWaitForWindowExposed(wizard.get()));
+        const int needed =
+            grid->fontMetrics().horizontalAdvance(QStringLiteral("'2026-01-01' 或 '党员'")) + 30;
+        QVERIFY2(grid->columnWidth(2) >= needed,
+                 qPrintable(QStringLiteral("%1 < %2").arg(grid->columnWidth(2)).arg(needed)));
     }
 
     // ---- screenshots, when asked for ----------------------------------------

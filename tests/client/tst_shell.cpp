@@ -13,6 +13,7 @@
 #include "frames/placeholderframe.h"
 #include "members/memberframe.h"
 #include "org/branchtree.h"
+#include "org/frameorg.h"
 #include "query/templateframe.h"
 #include "transfer/framegraduates.h"
 
@@ -158,6 +159,8 @@ private slots:
         QCOMPARE(window.action("actTool_Code")->isVisible(), students);
         QVERIFY(window.action("actSQL_DZB")->isVisible());
         QVERIFY(window.action("actView_SQL")->isEnabled());
+        QCOMPARE(window.action("actTool_CheckXS")->isVisible(), students); // hidden, not greyed
+        QCOMPARE(window.action("actTool_CheckZG")->isVisible(), staff);
         QCOMPARE(window.TreeViewStud()->topLevelItemCount(), students ? 1 : 0);
         QCOMPARE(window.TreeViewStaff()->topLevelItemCount(), staff ? 1 : 0);
         if (students) QVERIFY(window.TreeViewStud()->topLevelItem(0)->childCount() > 0);
@@ -259,6 +262,43 @@ private slots:
         QCOMPARE(tree->topLevelItem(0)->childCount(), 0);
         QCOMPARE(tree->currentItem(), tree->topLevelItem(0));
         QCOMPARE(window.currentFrame(), all);
+    }
+
+    // "关闭本窗口" leaves the organization's node selected; a click on it opens
+    // the frame again, as Enter on it does.
+    void closedFrameOpensAgainFromItsNode_data() {
+        QTest::addColumn<bool>("staff");
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("students, click") << false << false;
+        QTest::newRow("staff, click") << true << false;
+        QTest::newRow("students, Enter") << false << true;
+    }
+    void closedFrameOpensAgainFromItsNode() {
+        QFETCH(bool, staff);
+        QFETCH(bool, byKey);
+        auto dm = startedModule(QStringLiteral("admin"));
+        TFormMain window(*dm);
+        window.resize(1280, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.action(staff ? "actView_Staff" : "actView_Stud")->trigger();
+        QTreeWidget* tree = staff ? window.TreeViewStaff() : window.TreeViewStud();
+        QTreeWidgetItem* root = tree->topLevelItem(0);
+        tree->setCurrentItem(root);
+        auto* organization = qobject_cast<TFrameDZZ*>(window.currentFrame());
+        QVERIFY(organization);
+        organization->choose(QStringLiteral("关闭本窗口"));
+        QVERIFY(window.PanelWork()->isHidden());
+        QCOMPARE(tree->currentItem(), root);
+        if (byKey) {
+            tree->setFocus();
+            QTest::keyClick(tree, Qt::Key_Return);
+        } else {
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(root).center());
+        }
+        QVERIFY(!window.PanelWork()->isHidden());
+        QCOMPARE(window.currentFrame(), organization);
+        QVERIFY(organization->isVisible());
     }
 
     // The query and statistics entries show the template frames with their kind.

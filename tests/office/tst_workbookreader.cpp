@@ -237,6 +237,134 @@ private slots:
         QCOMPARE(reader.cellText(2, 2), QStringLiteral("  两个空格"));
     }
 
+    // Every kind of cell a worksheet part may hold, written by hand as other
+    // programs write them: shared strings (plain and rich), inline strings
+    // (plain and rich), booleans, errors, formulas with their cached results,
+    // ISO dates, and numbers of 15 and 18 digits.
+    void everyCellKindOfXlsx() {
+        QTemporaryDir dir;
+        ZipPackage book;
+        book.setPart(
+            QStringLiteral("[Content_Types].xml"),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+            "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+            "<Default Extension=\"rels\" "
+            "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+            "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+            "<Override PartName=\"/xl/workbook.xml\" "
+            "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+            "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
+            "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+            "<Override PartName=\"/xl/sharedStrings.xml\" "
+            "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>"
+            "</Types>");
+        book.setPart(
+            QStringLiteral("_rels/.rels"),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+            "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+            "<Relationship Id=\"rId1\" "
+            "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+            "Target=\"xl/workbook.xml\"/></Relationships>");
+        book.setPart(QStringLiteral("xl/workbook.xml"),
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook "
+                     "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                     "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                     "<sheets><sheet name=\"名单\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
+        book.setPart(
+            QStringLiteral("xl/_rels/workbook.xml.rels"),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+            "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+            "<Relationship Id=\"rId1\" "
+            "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+            "Target=\"worksheets/sheet1.xml\"/>"
+            "<Relationship Id=\"rId2\" "
+            "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" "
+            "Target=\"sharedStrings.xml\"/></Relationships>");
+        book.setPart(QStringLiteral("xl/sharedStrings.xml"),
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst "
+                     "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"2\" "
+                     "uniqueCount=\"2\"><si><t>共享</t></si><si><r><t>富</t></r><r><rPr><b/></rPr>"
+                     "<t>文本</t></r></si></sst>");
+        const QList<QPair<QString, QString>> cells = {
+            {"<c r=\"A1\" t=\"s\"><v>0</v></c>", "共享"},
+            {"<c r=\"B1\" t=\"s\"><v>1</v></c>", "富文本"},
+            {"<c r=\"C1\" t=\"inlineStr\"><is><t>内联</t></is></c>", "内联"},
+            {"<c r=\"D1\" t=\"inlineStr\"><is><r><t>王</t></r><r><rPr><i/></rPr><t xml:space=\"preserve\"> 五"
+             "</t></r></is></c>",
+             "王 五"},
+            {"<c r=\"E1\" t=\"inlineStr\"><is><t>A&amp;B</t></is></c>", "A&B"},
+            {"<c r=\"F1\" t=\"b\"><v>1</v></c>", "TRUE"},
+            {"<c r=\"G1\" t=\"e\"><v>#N/A</v></c>", "#N/A"},
+            {"<c r=\"H1\" t=\"str\"><f>A1&amp;\"号\"</f><v>共享号</v></c>", "共享号"},
+            {"<c r=\"I1\"><f>1+1</f><v>2</v></c>", "2"},
+            {"<c r=\"J1\" t=\"b\"><f>TRUE()</f><v>0</v></c>", "FALSE"},
+            {"<c r=\"K1\"><v>320505850723201</v></c>", "320505850723201"},
+            {"<c r=\"L1\"><v>3.20505200507232E+17</v></c>", "3.20505200507232e+17"},
+            {"<c r=\"M1\" t=\"d\"><v>2001-09-01T00:00:00</v></c>", "2001-09-01"},
+            {"<c r=\"N1\" t=\"n\"><v>13812345678</v></c>", "13812345678"},
+        };
+        QString row;
+        for (const auto& cell : cells)
+            row += cell.first;
+        book.setPart(QStringLiteral("xl/worksheets/sheet1.xml"),
+                     ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet "
+                      "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
+                      "<row r=\"1\">" +
+                      row + "</row></sheetData></worksheet>")
+                         .toUtf8());
+        const QString path = dir.filePath(QStringLiteral("kinds.xlsx"));
+        QString error;
+        QVERIFY2(book.write(path, &error), qPrintable(error));
+
+        WorkbookReader reader;
+        const OfficeResult opened = reader.open(path);
+        QVERIFY2(opened.ok, qPrintable(opened.text()));
+        QStringList got, want;
+        for (int c = 0; c < cells.size(); ++c) {
+            got << reader.cellText(1, c + 1);
+            want << cells[c].second;
+        }
+        QCOMPARE(got, want);
+    }
+
+    // A comma-separated text as Excel and other programs save it: UTF-8 with
+    // and without its mark, UTF-16 with its mark, and GBK on a Chinese
+    // Windows machine.
+    void csvEncodings_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        const QString text = QStringLiteral("姓名,性别\n张三,男\n");
+        QTest::newRow("utf-8") << text.toUtf8();
+        QTest::newRow("utf-8 with mark") << QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+        QByteArray le("\xFF\xFE"), be("\xFE\xFF");
+        for (QChar c : text) {
+            le.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+            be.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+        }
+        QTest::newRow("utf-16 le") << le;
+        QTest::newRow("utf-16 be") << be;
+        // 姓名,性别 / 张三,男 in GBK
+        QTest::newRow("gbk") << QByteArray("\xD0\xD5\xC3\xFB,\xD0\xD4\xB1\xF0\n\xD5\xC5\xC8\xFD,\xC4\xD0\n");
+    }
+    void csvEncodings() {
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("名单.csv"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        WorkbookReader reader;
+        const OfficeResult opened = reader.open(path);
+        QVERIFY2(opened.ok, qPrintable(opened.text()));
+        QCOMPARE(reader.cellText(1, 1), QStringLiteral("姓名"));
+        QCOMPARE(reader.cellText(1, 2), QStringLiteral("性别"));
+        QCOMPARE(reader.cellText(2, 1), QStringLiteral("张三"));
+        QCOMPARE(reader.cellText(2, 2), QStringLiteral("男"));
+        QCOMPARE(reader.rowCount(), 2);
+        QCOMPARE(reader.columnCount(), 2);
+    }
+
     void numbersInTheirDefaultText_data() {
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("text");
