@@ -9,7 +9,8 @@
 //      ratio of the two p99s;
 //   3. H sessions (default 400) held open at once, each logged in and asking
 //      three times, every few seconds, while all the others are connected:
-//      errors, the server's memory and (PostgreSQL) its connections.
+//      errors, the server's memory and (PostgreSQL) its connections;
+//   4. what one login costs, beside a connection's greeting alone.
 // The figures are printed as one table beside their targets.
 // Usage: bench_server [scale] [sessions] [rounds] [database URL] [held sessions]
 //                     [server options, e.g. --workers 8]
@@ -173,7 +174,7 @@ Rounds concurrentRounds(int sessions, int rounds, const std::function<std::optio
 }
 
 const QString kKeepAlive =
-    QStringLiteral("Update DZZ_Users Set UserOnline=1 where LoginName='admin' and LoginPSWD='DEMO'");
+    QStringLiteral("Update DZZ_Users Set UserOnline=1 where UserID=1");
 const QString kQuery = QStringLiteral(
     "Select B.DZB_ID, Count(*) AS RS from Stud_XianYou B where B.DZZ_ID='01' group by B.DZB_ID");
 
@@ -245,6 +246,18 @@ int main(int argc, char** argv) {
         fprintf(stderr, "cannot log in to the server\n");
         return 1;
     }
+    // A login (its password checked against the stored hash) beside its anchor,
+    // a connection's greeting alone: medians of 20, one after the other.
+    std::vector<double> greetings, logins;
+    for (int i = 0; i < 20; ++i) {
+        Client c;
+        timer.restart();
+        if (!c.connectTo(port) || !c.hello()) return 1;
+        greetings.push_back(timer.nsecsElapsed() / 1e6);
+        timer.restart();
+        if (c.BlockingClient::login(QStringLiteral("admin"), QStringLiteral("demo")) != u"ok") return 1;
+        logins.push_back(timer.nsecsElapsed() / 1e6);
+    }
     qsizetype wireRows = 0;
     for (int i = 0; i < repeats; ++i) {
         timer.restart();
@@ -304,6 +317,9 @@ int main(int argc, char** argv) {
     line("straight to the database", straight);
     printf("| p99 through the server / p99 straight to the database | %.2f | <= 1.5 |\n",
            percentile(served.all, 0.99) / percentile(straight.all, 0.99));
+    printf("| login / connect + hello, medians of 20 | %.1f (%.1f / %.2f ms) | - |\n",
+           percentile(logins, 0.5) / percentile(greetings, 0.5), percentile(logins, 0.5),
+           percentile(greetings, 0.5));
     if (heldCount > 0)
         printf("| %d sessions held at once, asking every few seconds | %d errors; server %.0f MB resident, "
                "%d database connections | 0 errors |\n",

@@ -12,6 +12,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-charts-dev libqt6opengl6-dev
     qt6-translations-l10n
     libsqlite3-dev sqlite3
+    libsodium-dev
     libpq-dev postgresql
     fonts-noto-cjk
     libxlsxwriter-dev liborcus-dev libfreexl-dev zlib1g-dev poppler-utils

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QUuid>
 #include <memory>
 
@@ -32,6 +33,19 @@ inline QString clusterUrl() {
     return url;
 }
 
+// The database's own login: an ordinary one that owns the test database and
+// nothing else (scripts/pg-test-cluster.sh), so the tests see what the server
+// needs beyond that. The cluster's URL names its superuser, who creates and
+// drops the databases.
+inline constexpr const char* kLogin = "corvexa";
+
+inline QString loginUrl(const QString& cluster, const QString& database) {
+    QUrl url(cluster);
+    url.setUserName(QString::fromLatin1(kLogin));
+    url.setPath(u'/' + database);
+    return url.toString();
+}
+
 class ScratchDatabase {
 public:
     // An empty database with the schema, on the tests' engine unless told.
@@ -49,12 +63,13 @@ public:
             db::PgDatabase admin;
             if (!admin.open(m_admin, &m_error) ||
                 !admin.exec(
-                    QStringLiteral("CREATE DATABASE \"%1\" TEMPLATE template0 ENCODING 'UTF8'").arg(m_name),
+                    QStringLiteral("CREATE DATABASE \"%1\" TEMPLATE template0 ENCODING 'UTF8' OWNER %2")
+                        .arg(m_name, kLogin),
                     &m_error)) {
                 m_name.clear();
                 return;
             }
-            m_url = cluster.left(cluster.lastIndexOf(u'/') + 1) + m_name;
+            m_url = loginUrl(cluster, m_name);
         }
         auto db = open();
         if (db && !db->createSchema(sql::Schema::standard(), &m_error)) m_url.clear();

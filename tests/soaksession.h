@@ -229,9 +229,8 @@ private:
     }
 
     void keepAlive() {
-        open(
-            QStringLiteral("DSP_KeepConnection"), {},
-            QStringLiteral("Update DZZ_Users Set UserOnline=1 where LoginName='admin' and LoginPSWD='DEMO'"));
+        open(QStringLiteral("DSP_KeepConnection"), {},
+             QStringLiteral("Update DZZ_Users Set UserOnline=1 where UserID=1"));
     }
 
     QDateTime someDayThisYear() {

@@ -230,6 +230,98 @@ private slots:
         QCOMPARE(actual, expected);
     }
 
+    // A condition that fails on a row (an error tells about that row) cannot
+    // reach another organization's rows, whatever order the engine tests in:
+    // aimed at 01's rows it answers as the same statement aimed at rows that
+    // do not exist; aimed at the own rows it fails as written.
+    void failingConditionsTellNothing_data() {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<bool>("failsOnBoth"); // on both engines (SQLite does not overflow a product)
+        // Fails on the rows it is true for: the absolute value of the smallest integer.
+        const QString fails = QStringLiteral("Abs(case when %1 then -9223372036854775807-1 else 0 end) > 0");
+        QTest::newRow("member record")
+            << "Select Count(*) AS N from Stud_DYInfo where DY_ID like 'X%1-%' and " +
+                   fails.arg(QStringLiteral("SFZ_ID is not null or Name is not null"))
+            << true;
+        QTest::newRow("member key")
+            << "Select Count(*) AS N from Stud_DYInfo where DY_ID = 'X%1-000001' and " +
+                   fails.arg(QStringLiteral("Name is not null"))
+            << true;
+        QTest::newRow("branch") << "Select Count(*) AS N from DZB_XS where ZB_ID like 'S%1-%' and " +
+                                       fails.arg(QStringLiteral("ZB_Name is not null"))
+                                << true;
+        QTest::newRow("overflow of a product")
+            << "Select Count(*) AS N from DZB_XS where ZB_ID like 'S%1-%' and XSRS_XianYou * "
+               "576460752303423488 * 16 > 0"
+            << false;
+        QTest::newRow("organization") << "Select Count(*) AS N from DZZ_List where DZZ_ID='%1' and " +
+                                             fails.arg(QStringLiteral("DZZ_Name is not null"))
+                                      << true;
+        QTest::newRow("join condition")
+            << "Select Count(*) AS N from DZB_XS C inner join Stud_XianYou B on B.DZB_ID=C.ZB_ID and " +
+                   fails.arg(QStringLiteral("B.DY_ID like 'X%1-%'"))
+            << true;
+        QTest::newRow("outer row in a sub-select")
+            << "Select Count(*) AS N from DZZ_List D where D.DZZ_ID like '%1' and (Select Max(" +
+                   fails.arg(QStringLiteral("D.DZZ_Name is not null")).chopped(4) + ") from Code_Sex) > 0"
+            << true;
+        QTest::newRow("update")
+            << "Update XSTJ_NianJi Set XSRS_JiChu=XSRS_JiChu where DZZ_ID like '%1' and " +
+                   fails.arg(QStringLiteral("NianJi is not null"))
+            << true;
+        QTest::newRow("delete") << "Delete from Stud_JianSao where DY_ID like 'X%1-%' and " +
+                                       fails.arg(QStringLiteral("DZB_ID is not null"))
+                                << true;
+    }
+    void failingConditionsTellNothing() {
+        QFETCH(QString, statement);
+        QFETCH(bool, failsOnBoth);
+        auto other = session(m_scratch, "jingguan");
+        QVERIFY(other);
+        // Rows of 01 exist for it to fail on.
+        const QString aimed = statement.arg(QStringLiteral("01"));
+        if (failsOnBoth) QVERIFY(!run(*m_db, m_tr, aimed).ok);
+        const QByteArray before = fingerprint(*m_db);
+        const wire::Message atOther = other->command(aimed);
+        const wire::Message atNothing = other->command(statement.arg(QStringLiteral("98")));
+        QCOMPARE(atOther.kind, atNothing.kind);
+        QCOMPARE(atOther.body.value(QStringLiteral("rows")).toCbor(),
+                 atNothing.body.value(QStringLiteral("rows")).toCbor());
+        QCOMPARE(fingerprint(*m_db), before);
+        if (failsOnBoth)
+            QCOMPARE(other->command(statement.arg(QStringLiteral("02"))).kind, QStringLiteral("error"));
+    }
+
+    // The limit on member records is served by an index of the organization
+    // part of the identifier: an office's statements do not read through the
+    // other offices' members.
+    void memberLimitUsesAnIndex_data() {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("students") << "Stud_DYInfo";
+        QTest::newRow("staff") << "Staff_DYInfo";
+    }
+    void memberLimitUsesAnIndex() {
+        QFETCH(QString, table);
+        sql::TranslateOptions options;
+        options.limit = {QStringLiteral("02"), 6};
+        sql::Translation plan =
+            *m_tr.translate(QStringLiteral("Select Count(*) AS N from ") + table, options);
+        QVERIFY(plan.ok);
+        plan.columns.clear();
+        // PostgreSQL would scan a table this small whole whatever its indexes.
+        if (test::onPostgres()) QVERIFY(m_db->exec(QStringLiteral("SET enable_seqscan = off")));
+        plan.sql = (test::onPostgres() ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) +
+                   plan.sql;
+        const db::QueryResult r = m_db->run(plan);
+        if (test::onPostgres()) QVERIFY(m_db->exec(QStringLiteral("RESET enable_seqscan")));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QStringList lines;
+        for (const auto& row : r.rows)
+            lines << rowText(row);
+        QVERIFY2(lines.join(u'\n').contains(QStringLiteral("ix_%1_org").arg(table)),
+                 qPrintable(lines.join(u'\n')));
+    }
+
     // Every table that belongs to organizations shows a session only its own
     // rows; shared tables show every row.
     void everyTableShowsOwnRows() {
@@ -340,6 +432,18 @@ private slots:
             << otherOrganization;
         QTest::newRow("member record of another organization")
             << "Insert into Staff_DYInfo (DY_ID,Name) VALUES ('Z01-777777','外人')" << otherOrganization;
+        QTest::newRow("branch numbered for another organization")
+            << "Insert into DZB_XS (ZB_ID,DZZ_ID,ZB_Index,ZB_Name) VALUES ('S01-0006','02',9,'x')"
+            << otherOrganization;
+        QTest::newRow("branch renumbered for another organization")
+            << "Update DZB_ZG Set ZB_ID='Z01-0099' where ZB_ID='Z02-0001'" << otherOrganization;
+        QTest::newRow("journal row in another organization's branch")
+            << "Insert into Stud_XianYou (DY_ID,DZZ_ID,DZB_ID) VALUES ('X02-777777','02','S01-0001')"
+            << otherOrganization;
+        QTest::newRow("journal row moved to another organization's branch")
+            << "Update Staff_XianYou Set DZB_ID='Z01-0001'" << otherOrganization;
+        QTest::newRow("letter for another organization's member")
+            << "Insert into DZZ_Report (DZZ_ID,DY_ID) VALUES ('02','X01-000001')" << otherOrganization;
         QTest::newRow("moving rows to another organization")
             << "Update DZB_XS Set DZZ_ID='01' where DZZ_ID='02'" << otherOrganization;
         QTest::newRow("organization computed")
@@ -354,6 +458,29 @@ private slots:
                                            << "公用的表 Code_MinZhu 只能读取，不能修改";
         QTest::newRow("versions") << "Delete from DZZ_Ver"
                                   << "公用的表 DZZ_Ver 只能读取，不能修改";
+        const QString administered = QStringLiteral("只能由服务器的管理员修改");
+        QTest::newRow("own rights") << "Update DZZ_Users Set GL_ZhiGong=1,GL_BiYeSh=1 where UserID=6"
+                                    << administered;
+        QTest::newRow("own letters right") << "Update DZZ_Users Set GL_JieShaoXin=0" << administered;
+        QTest::newRow("own state") << "Update DZZ_Users Set Usable=1 where UserID=6" << administered;
+        QTest::newRow("own organization kept") << "Update DZZ_Users Set DZZ_ID='02'" << administered;
+        QTest::newRow("own number") << "Update DZZ_Users Set UserID=6" << administered;
+        QTest::newRow("new user") << "Insert into DZZ_Users (UserID,LoginName,DZZ_ID,GL_XueSheng,GL_ZhiGong) "
+                                     "VALUES (6,'newname','02',1,1)"
+                                  << "用户只能由服务器的管理员添加或删除";
+        QTest::newRow("own user removed") << "Delete from DZZ_Users where UserID=6"
+                                          << "用户只能由服务器的管理员添加或删除";
+        // The password is used in no expression: not copied, compared or ordered by.
+        const QString password = QStringLiteral("LoginPSWD 不允许读取");
+        QTest::newRow("password copied") << "Update DZZ_Users Set EMail=LoginPSWD" << password;
+        QTest::newRow("password compared")
+            << "Update DZZ_Users Set UserOnline=1 where LoginName='jingguan' and LoginPSWD='DEMO'"
+            << password;
+        QTest::newRow("password as a condition of a delete")
+            << "Delete from Sys_SQL where exists (Select * from DZZ_Users where LoginPSWD like 'D%')"
+            << password;
+        QTest::newRow("password written from a column") << "Update DZZ_Users Set LoginPSWD=LoginName"
+                                                        << "LoginPSWD 只能写入文字";
     }
     void refusals() {
         QFETCH(QString, statement);
@@ -419,14 +546,67 @@ private slots:
         QCOMPARE(fingerprint(*m_db), before);
     }
 
-    // The user table: its own row, every login name (names are unique across
-    // organizations); templates only of the own user.
+    // The account's own row through its provider: its contact fields are the
+    // user's, its rights and state are not.
+    void ownAccountThroughItsProvider_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QCborValue>("value");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("telephone") << "TEL" << QCborValue(QStringLiteral("025-1")) << true;
+        QTest::newRow("staff right") << "GL_ZhiGong" << QCborValue(true) << false;
+        QTest::newRow("graduates right") << "GL_BiYeSh" << QCborValue(true) << false;
+        QTest::newRow("letters right") << "GL_JieShaoXin" << QCborValue(true) << false;
+        QTest::newRow("usable") << "Usable" << QCborValue(false) << false;
+    }
+    void ownAccountThroughItsProvider() {
+        QFETCH(QString, field);
+        QFETCH(QCborValue, value);
+        QFETCH(bool, stored);
+        test::ScratchDatabase scratch;
+        QString error;
+        QVERIFY2(populate(scratch, &error), qPrintable(error));
+        auto own = session(scratch, "xuesheng");
+        QVERIFY(own);
+        QCborMap params, original, values, change, body;
+        params.insert(QStringLiteral("AName"), QStringLiteral("xuesheng"));
+        original.insert(QStringLiteral("UserID"), own->userId());
+        values.insert(field, value);
+        change.insert(QStringLiteral("kind"), QStringLiteral("update"));
+        change.insert(QStringLiteral("original"), original);
+        change.insert(QStringLiteral("values"), values);
+        body.insert(QStringLiteral("provider"), QStringLiteral("DSP_DZZUser"));
+        body.insert(QStringLiteral("params"), params);
+        body.insert(QStringLiteral("changes"), QCborArray{change});
+        const wire::Message applied = own->ask(QStringLiteral("apply"), body);
+        QCOMPARE(applied.kind, QStringLiteral("applied"));
+        QCOMPARE(applied.body.value(QStringLiteral("failed")).toInteger(), stored ? 0 : 1);
+        auto db = scratch.open();
+        const db::QueryResult r =
+            run(*db, m_tr, QStringLiteral("Select %1 from DZZ_Users where LoginName='xuesheng'").arg(field));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        const QVariant now = r.rows.at(0).at(0);
+        QCOMPARE(value.isBool() ? now.toBool() == value.toBool() : now.toString() == value.toString(),
+                 stored);
+    }
+
+    // The user table: its own row only; templates only of the own user.
     void usersAndTemplates() {
         auto other = session(m_scratch, "jingguan");
         QVERIFY(other);
         QString error;
         QCOMPARE(other->markers(QStringLiteral("Select UserID from DZZ_Users"), &error), QStringList({"6"}));
-        QVERIFY(other->markers(QStringLiteral("Select LoginName from DZZ_Users"), &error).contains(u"admin"));
+        // Login names of other organizations are not listed; whether a name is
+        // taken is asked by name.
+        QCOMPARE(other->markers(QStringLiteral("Select LoginName from DZZ_Users"), &error),
+                 QStringList({"jingguan"}));
+        for (const auto& [name, taken] : {std::pair{"admin", true}, {" ADMIN ", true}, {"nobody", false}}) {
+            QCborMap call;
+            call.insert(QStringLiteral("method"), QStringLiteral("LoginNameTaken"));
+            call.insert(QStringLiteral("arg"), QString::fromLatin1(name));
+            const wire::Message answer = other->ask(QStringLiteral("call"), call);
+            QCOMPARE(answer.kind, QStringLiteral("done"));
+            QCOMPARE(answer.body.value(QStringLiteral("taken")).toBool(), taken);
+        }
         QCOMPARE(other->markers(QStringLiteral("Select LoginName from DZZ_Users where LoginName='admin' and "
                                                "TEL<>''"),
                                 &error),

@@ -586,6 +586,115 @@ private slots:
         if (!ok) QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("Nothing")));
     }
 
+    // Accounts are the administrator's: corvexa-server users adds, disables,
+    // grants and resets them, and logins answer accordingly.
+    void usersCommand() {
+        // A database of its own: the others count the users of theirs.
+        test::ScratchDatabase scratch;
+        QVERIFY2(scratch.isValid(), qPrintable(scratch.error()));
+        QProcess server;
+        quint16 port = 0;
+        QVERIFY(startServer(server, scratch.url(), port,
+                            {QStringLiteral("--login-failures"), QStringLiteral("0")}));
+        const auto users = [&](const QStringList& args, const QByteArray& input = {}) {
+            QProcess p;
+            p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/corvexa-server"),
+                    QStringList{QStringLiteral("users"), QStringLiteral("--db"), scratch.url()} + args);
+            p.write(input);
+            p.closeWriteChannel();
+            if (!p.waitForFinished(30000) || p.exitCode() != 0) return QStringLiteral("<failed>");
+            return QString::fromUtf8(p.readAllStandardOutput());
+        };
+        const auto login = [&](const char* password) {
+            Client c;
+            return c.connectTo(port) && c.hello()
+                       ? c.login(QStringLiteral("newuser"), QString::fromLatin1(password))
+                       : QStringLiteral("<no connection>");
+        };
+        const QString failed = QStringLiteral("<failed>");
+        QVERIFY(users({"add", "newuser", "05", "students", "letters", "--password", "pw1"}) != failed);
+        QCOMPARE(login("PW1 "), QStringLiteral("ok"));
+        QVERIFY(users({"add", "NEWUSER", "06", "--password", "x"}) == failed); // names are unique
+        QVERIFY(users({"grant", "newuser", "staff"}) != failed);
+        QVERIFY(users({"revoke", "newuser", "letters"}) != failed);
+        QVERIFY2(users({"list"}).contains(QStringLiteral("newuser\t05\tyes\tstudents,staff\n")),
+                 qPrintable(users({"list"})));
+        QVERIFY(users({"reset-password", "newuser"}, "pw2\n") != failed);
+        QCOMPARE(login("pw1"), QStringLiteral("wrong-password"));
+        QCOMPARE(login("pw2"), QStringLiteral("ok"));
+        QVERIFY(users({"disable", "newuser"}) != failed);
+        QCOMPARE(login("pw2"), QStringLiteral("disabled"));
+        QVERIFY(users({"enable", "newuser"}) != failed);
+        QCOMPARE(login("pw2"), QStringLiteral("ok"));
+        QCOMPARE(users({"disable", "nobody"}), failed);
+        QCOMPARE(users({"grant", "newuser", "everything"}), failed);
+        server.terminate();
+        server.waitForFinished();
+    }
+
+    // Passwords in clear, in a database made when the column was limited to
+    // its width, are hashes once the server has started; a session's new
+    // password is stored as a hash too, and both log in as typed.
+    void passwordsStoredAsHashes() {
+        test::ScratchDatabase scratch;
+        {
+            auto d = scratch.open();
+            QVERIFY2(d, qPrintable(scratch.error()));
+            sql::Translator tr(sql::Schema::standard(), test::backend());
+            QVERIFY(
+                d->run(*tr.translate(QStringLiteral(
+                           "Insert into DZZ_Users (UserID,LoginName,LoginPSWD,DZZ_ID,GL_XueSheng,GL_ZhiGong,"
+                           "Usable) VALUES (1,'admin','Secret','05',1,1,1)")))
+                    .ok);
+            // The width check of such a database.
+            const QString check = QStringLiteral("CHECK (cx_gbklen(\"LoginPSWD\") <= 10)");
+            if (test::onPostgres()) {
+                QVERIFY(
+                    d->exec(QStringLiteral("ALTER TABLE \"DZZ_Users\" ADD CONSTRAINT \"cxw_LoginPSWD_10\" ") +
+                            check));
+            } else {
+                QVERIFY(d->exec(QStringLiteral("PRAGMA writable_schema=ON")));
+                QVERIFY(
+                    d->exec(QStringLiteral("UPDATE sqlite_master SET sql=replace(sql, '\"LoginPSWD\" TEXT "
+                                           "COLLATE \"GBK\"', '\"LoginPSWD\" TEXT COLLATE \"GBK\" %1') "
+                                           "WHERE name='DZZ_Users'")
+                                .arg(check)));
+                QVERIFY(d->exec(QStringLiteral("PRAGMA writable_schema=OFF")));
+            }
+        }
+        const auto stored = [&] {
+            auto d = scratch.open();
+            sql::Translator tr(sql::Schema::standard(), test::backend());
+            sql::TranslateOptions own;
+            own.allowSecret = true;
+            return d->run(*tr.translate(QStringLiteral("Select LoginPSWD from DZZ_Users"), own))
+                .rows.at(0)
+                .at(0)
+                .toString();
+        };
+        QCOMPARE(stored(), QStringLiteral("Secret"));
+        QProcess server;
+        quint16 port = 0;
+        QVERIFY(startServer(server, scratch.url(), port));
+        QVERIFY2(stored().startsWith(QStringLiteral("$argon2id$")), qPrintable(stored()));
+        Client c;
+        QVERIFY(c.connectTo(port) && c.greetAndLogin(QStringLiteral("admin"), QStringLiteral(" SECRET")));
+        QCOMPARE(c.open(QStringLiteral("DSP_Temp"), {},
+                        QStringLiteral("Update DZZ_Users Set LoginPSWD='Neu7' where UserID=1"))
+                     .kind,
+                 QStringLiteral("done"));
+        const QString hash = stored();
+        QVERIFY2(hash.startsWith(QStringLiteral("$argon2id$")) && !hash.contains(QStringLiteral("Neu7")),
+                 qPrintable(hash));
+        Client again;
+        QVERIFY(again.connectTo(port) && again.hello());
+        QCOMPARE(again.login(QStringLiteral("admin"), QStringLiteral("secret")),
+                 QStringLiteral("wrong-password"));
+        QCOMPARE(again.login(QStringLiteral("admin"), QStringLiteral("neu7")), QStringLiteral("ok"));
+        server.terminate();
+        server.waitForFinished();
+    }
+
     // A malformed frame closes its own connection; everyone else is served.
     void malformedFrameClosesOnlyItsConnection_data() {
         QTest::addColumn<QByteArray>("bytes");
@@ -713,9 +822,36 @@ private slots:
         server.waitForFinished();
     }
 
+    // Statements that would make the server recurse without end are refused
+    // with a message, and the connection goes on.
+    void overDeepStatementsRefused_data() {
+        QTest::addColumn<QString>("statement");
+        QTest::newRow("12000 terms of a sum") << QStringLiteral("Select ") +
+                                                     QStringList(12000, QStringLiteral("1")).join(u'+') +
+                                                     QStringLiteral(" as A");
+        QTest::newRow("14000 conditions joined by Or")
+            << QStringLiteral("Select ZB_ID from DZB_XS where ") +
+                   QStringList(14000, QStringLiteral("ZB_ID='x'")).join(QStringLiteral(" Or "));
+        QTest::newRow("6000 nested parentheses")
+            << QStringLiteral("Select ") + QString(6000, u'(') + u'1' + QString(6000, u')');
+    }
+    void overDeepStatementsRefused() {
+        QFETCH(QString, statement);
+        Client c;
+        QVERIFY(c.connectTo(m_port) && c.greetAndLogin(QStringLiteral("admin"), QStringLiteral("secret")));
+        const wire::Message refused = c.open(QStringLiteral("DSP_Temp"), {}, statement);
+        QCOMPARE(refused.kind, QStringLiteral("error"));
+        QVERIFY2(text(refused).contains(QStringLiteral("太深")), qPrintable(text(refused)));
+        QCOMPARE(column(c.open(QStringLiteral("DSP_Temp"), {},
+                               QStringLiteral("Select Count(*) AS N from DZZ_List")),
+                        QStringLiteral("N")),
+                 QStringList{QStringLiteral("1")});
+    }
+
     // Five wrong passwords within the minute: the next attempt for that name
-    // is refused unchecked, also with the right password and from another
-    // connection; then every name is refused from this address.
+    // from this address is refused unchecked, also with the right password
+    // and from another connection; a colleague behind the same address still
+    // logs in.
     void failedLoginsPause() {
         QProcess server;
         quint16 port = 0;
@@ -729,9 +865,9 @@ private slots:
         Client again;
         QVERIFY(again.connectTo(port) && again.hello());
         QCOMPARE(again.login(QStringLiteral("other"), QStringLiteral("demo")), QStringLiteral("throttled"));
-        QCOMPARE(again.login(QStringLiteral("admin"), QStringLiteral("secret")), QStringLiteral("throttled"));
         QCOMPARE(again.open(QStringLiteral("DSP_XS_DZB"), params({{"ADZZ_ID", "05"}})).kind,
                  QStringLiteral("error"));
+        QCOMPARE(again.login(QStringLiteral("admin"), QStringLiteral("secret")), QStringLiteral("ok"));
         server.terminate();
         server.waitForFinished();
     }

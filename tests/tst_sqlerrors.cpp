@@ -11,6 +11,11 @@ class TestSqlErrors : public QObject {
     Q_OBJECT
     sql::Translator m_tr{sql::Schema::standard(), sql::Backend::SQLite};
 
+    static QString chain(const QString& term, QStringView op, int count) {
+        QStringList terms(count, term);
+        return terms.join(op);
+    }
+
 private slots:
     void refused_data() {
         QTest::addColumn<QString>("text");
@@ -80,6 +85,32 @@ private slots:
         QTest::newRow("deep nesting")
             << QStringLiteral("Select ") + QString(5000, u'(') + u'1' + QString(5000, u')')
             << QStringLiteral("太深") << -1;
+        // Chains parsed in a loop still make a tree as high as they are long.
+        QTest::newRow("long sum") << QStringLiteral("Select ") + chain(QStringLiteral("1"), u"+", 12000) +
+                                         QStringLiteral(" as A")
+                                  << QStringLiteral("太深") << -1;
+        QTest::newRow("long or chain") << QStringLiteral("Select Name from Stud_DYInfo where ") +
+                                              chain(QStringLiteral("DY_ID='X'"), u" Or ", 14000)
+                                       << QStringLiteral("太深") << -1;
+        QTest::newRow("long comparison chain")
+            << QStringLiteral("Select Name from Stud_DYInfo where Name is null") +
+                   chain(QStringLiteral(" is null"), u"", 3000)
+            << QStringLiteral("太深") << -1;
+        QTest::newRow("deep sum in a sub-select")
+            << QStringLiteral("Select Name from Stud_DYInfo where DY_ID in (Select DY_ID from Stud_XianYou "
+                              "where DY_Index=") +
+                   chain(QStringLiteral("(1+1)"), u"*", 600) + u')'
+            << QStringLiteral("太深") << -1;
+    }
+    // A chain just below the limit translates on both engines.
+    void longChainTranslates() {
+        const QString text = QStringLiteral("Select Name from Stud_DYInfo where ") +
+                             chain(QStringLiteral("DY_ID='X'"), u" Or ", 400);
+        for (sql::Backend b : {sql::Backend::SQLite, sql::Backend::PostgreSQL}) {
+            sql::Translator tr(sql::Schema::standard(), b);
+            sql::Translation t = tr.translateUncached(text);
+            QVERIFY2(t.ok, qPrintable(t.error.message));
+        }
     }
     void refused() {
         QFETCH(QString, text);

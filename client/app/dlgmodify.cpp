@@ -88,12 +88,7 @@ void TDlgModify::accept() {
         !fitsAccountWidth(edtNewPSWD1, QStringLiteral("新口令")))
         return;
     if (edtOldName->text().trimmed().toUpper() != name.toUpper()) {
-        RecordSet& temp = m_dm.CDS_Temp();
-        m_dm.OpenSQL(temp,
-                     QStringLiteral("Select LoginName from DZZ_Users where LoginName=") + TDM::quoted(name));
-        const bool taken = !temp.isEmpty();
-        temp.close();
-        if (taken) {
+        if (m_dm.loginNameTaken(name)) {
             ShowError(QStringLiteral("用户名: ") + edtNewName->text() +
                       QStringLiteral(" 已经存在，请更改新的用户名！"));
             return;

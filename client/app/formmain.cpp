@@ -27,6 +27,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
@@ -230,6 +231,7 @@ QAction* TFormMain::action(const char* name) const {
 void TFormMain::createActions() {
     const ActionDef defs[] = {
         {"actSec_Account", "修改帐号信息...", "修改当前用户帐号信息", "account"},
+        {"actSys_ExportDir", "导出文件夹...", "选择导出的Excel和Word文件存放的文件夹", "folder"},
         {"actQuit", "退出...", "退出本系统", "quit"},
         {"actView_Stud", "学生党员管理", "学生党员管理", "branch_student"},
         {"actView_Staff", "职工党员管理", "职工党员管理", "branch_staff"},
@@ -285,6 +287,11 @@ void TFormMain::createActions() {
         m_statusUser->setText(QStringLiteral("登录用户：") + m_dm.login.LoginName);
         ShowInfo(QStringLiteral("用户信息已经成功修改！"));
     });
+    connect(action("actSys_ExportDir"), &QAction::triggered, this, [this] {
+        if (m_dm.chooseExportFolder(this))
+            ShowInfo(QStringLiteral("导出的文件将保存在：\n") +
+                     QDir::toNativeSeparators(m_dm.exportFolder()));
+    });
     connect(action("actAbout"), &QAction::triggered, this, [this] {
         TFormSplash about(true, this);
         about.exec();
@@ -307,6 +314,7 @@ void TFormMain::createActions() {
 void TFormMain::createMenusAndToolBar() {
     QMenu* system = menuBar()->addMenu(QStringLiteral("系统(&Z)"));
     system->addAction(action("actSec_Account"));
+    system->addAction(action("actSys_ExportDir"));
     system->addSeparator();
     system->addAction(action("actQuit"));
 
@@ -682,10 +690,11 @@ bool TFormMain::ShowMemberZG(const QString& branchId, const QString& caption, in
     return showMember(m_treeStaff, RzGroupStaff, TDZZNode::StaffBranch, branchId, caption, category);
 }
 
+// The user's own row by its number: the server lets no statement compare
+// the password, which it keeps only as a hash.
 void TFormMain::keepAlive() {
     m_dm.ExecSQL(m_dm.set(u"CDS_KeepConnection"),
-                 QStringLiteral("Update DZZ_Users Set UserOnline=1 where LoginName=%1 and LoginPSWD=%2")
-                     .arg(TDM::quoted(m_dm.login.LoginName), TDM::quoted(m_dm.login.LoginPSWD)));
+                 QStringLiteral("Update DZZ_Users Set UserOnline=1 where UserID=%1").arg(m_dm.login.UserID));
 }
 
 bool TFormMain::event(QEvent* event) {

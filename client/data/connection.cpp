@@ -187,11 +187,15 @@ ApplyOutcome ServerConnection::apply(const QString& provider, const QCborMap& pa
     return outcome;
 }
 
-void ServerConnection::call(const QString& method, const QCborValue& arg) {
+wire::Message ServerConnection::call(const QString& method, const QCborValue& arg) {
     QCborMap body;
     body.insert(QStringLiteral("method"), method);
     if (!arg.isUndefined()) body.insert(QStringLiteral("arg"), arg);
-    request(QStringLiteral("call"), body);
+    return request(QStringLiteral("call"), body);
+}
+
+bool ServerConnection::loginNameTaken(const QString& name) {
+    return call(QStringLiteral("LoginNameTaken"), name).body.value(QStringLiteral("taken")).toBool();
 }
 
 void ServerConnection::SetCurUser(qint32 userId) {

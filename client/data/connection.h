@@ -51,6 +51,9 @@ public:
     // Who is told while a request waits (the program's wait window).
     void setWaiter(wire::RequestWaiter* waiter) { m_client.setWaiter(waiter); }
 
+    // Whether a user of any organization has the name (the server answers
+    // this alone; its users' table shows only the own row).
+    bool loginNameTaken(const QString& name);
     void SetCurUser(qint32 userId);
     void BeginTrans();
     void CommitTrans();
@@ -66,7 +69,7 @@ private:
     // The answer, or a DataError/ConnectionError with the server's text.
     wire::Message request(const QString& kind, const QCborMap& body,
                           std::optional<wire::RowSet>* rows = nullptr);
-    void call(const QString& method, const QCborValue& arg = {});
+    wire::Message call(const QString& method, const QCborValue& arg = {});
     void reconnect();
 
     wire::BlockingClient m_client;

@@ -272,6 +272,9 @@ void TDM::ExecSQL(RecordSet& set, const QString& text) {
 void TDM::BeginTrans() {
     m_connection.BeginTrans();
 }
+bool TDM::loginNameTaken(const QString& name) {
+    return m_connection.loginNameTaken(name);
+}
 void TDM::CommitTrans() {
     m_connection.CommitTrans();
 }
@@ -361,15 +364,65 @@ void TDM::ExcelCell(int row, int column, const QString& text) {
     if (m_excel) m_excel->setCell(row, column, text);
 }
 
+void TDM::ExcelNumber(int row, int column, const QString& text) {
+    if (m_excel) m_excel->setNumber(row, column, text);
+}
+
+void TDM::ExcelTitle(int row, int column, const QString& text) {
+    if (m_excel) m_excel->setTitle(row, column, text);
+}
+
+void TDM::ExcelTableHeader(int row) {
+    if (m_excel) m_excel->setTableHeader(row);
+}
+
 void TDM::ExcelRelease(const QString& subject) {
     if (!m_excel) return;
     std::unique_ptr<office::Workbook> book = std::move(m_excel);
     const QString success = std::exchange(m_excelSuccess, QString());
     if (!book->isOpen()) return;
-    if (office::OfficeResult r = book->release(subject); !r)
-        ShowError(r.text());
-    else if (!success.isEmpty())
-        ShowInfo(success);
+    if (const auto written = releaseOutput(*book, subject)) tellWritten(success, *written);
+}
+
+template <class Output>
+std::optional<office::OfficeResult> TDM::releaseOutput(Output& output, const QString& subject) {
+    for (;;) {
+        office::OfficeResult r = output.release(subject);
+        if (r) return r;
+        if (!r.folderFailed || !output.isOpen()) {
+            ShowError(r.text());
+            return std::nullopt;
+        }
+        // The folder cannot take it: the user may choose another and the
+        // file goes there.
+        if (AskConfirm(r.text() + QStringLiteral("\n\n是否选择其他导出文件夹？")) != MessageAnswer::Yes ||
+            !chooseExportFolder()) {
+            output.discard();
+            return std::nullopt;
+        }
+        output.setFolder(exportFolder());
+    }
+}
+
+void TDM::tellWritten(const QString& text, const office::OfficeResult& written) {
+    // A file nothing opened is told even when the output asked for no notice.
+    if (text.isEmpty() && written.opened) return;
+    const QString notice = text.isEmpty() ? QStringLiteral("文件已经导出。") : text;
+    if (messages().showWritten(notice, written.path, written.opened))
+        office::fileService().openFolderOf(written.path);
+}
+
+bool TDM::chooseExportFolder(QWidget* parent) {
+    const QString folder =
+        office::fileService().folderName(parent, QStringLiteral("选择导出文件夹"), exportFolder());
+    if (folder.isEmpty()) return false;
+    QString reason;
+    if (!office::prepareFolder(folder, &reason)) {
+        ShowError(reason);
+        return false;
+    }
+    m_settings->setValue(QStringLiteral("ExportDir"), folder);
+    return true;
 }
 
 bool TDM::WordNewDoc(const QString& templateFile) {
@@ -398,14 +451,13 @@ bool TDM::WordSetCell(int table, int row, int column, const QString& text) {
     return m_word && m_word->setCell(table, row, column, text);
 }
 
-bool TDM::WordRelease(const QString& subject) {
+bool TDM::WordRelease(const QString& subject, const QString& success) {
     if (!m_word) return false;
     std::unique_ptr<office::WordDocument> document = std::move(m_word);
     if (!document->isOpen()) return false;
-    if (office::OfficeResult r = document->release(subject); !r) {
-        ShowError(r.text());
-        return false;
-    }
+    const auto written = releaseOutput(*document, subject);
+    if (!written) return false;
+    tellWritten(success, *written);
     return true;
 }
 

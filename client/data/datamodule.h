@@ -5,12 +5,14 @@
 #include "catalogue.h"
 #include "connection.h"
 #include "helpers.h"
+#include "office/officeresult.h"
 #include "serverwait.h"
 #include "settings.h"
 
 #include <QObject>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace corvexa::office {
 class Workbook;
@@ -118,6 +120,8 @@ public:
     void BeginTrans();
     void CommitTrans();
     void RollbackTrans();
+    // Whether a user of any organization has the login name.
+    bool loginNameTaken(const QString& name);
     // Posts and applies a set inside a bracket; failed rows raise EApplyError.
     static void applyOrRaise(RecordSet& set);
     // BeginTrans; body; CommitTrans. On any failure the text is shown in the
@@ -143,11 +147,20 @@ public:
     bool ExcelNewBook();
     void ExcelAddSheet(const QString& templateFile, int index, const QString& name);
     void ExcelCell(int row, int column, const QString& text);
+    // A count or a value of a numeric field: a number in the workbook when
+    // the text reads as one.
+    void ExcelNumber(int row, int column, const QString& text);
+    // The sheet's title, centred over its table when printed.
+    void ExcelTitle(int row, int column, const QString& text);
+    // The caption row of the sheet's table, printed at the top of every page.
+    void ExcelTableHeader(int row);
     // The workbook being written (null between exports).
     office::Workbook* excel() const { return m_excel.get(); }
     // Writes the workbook named after what it holds and opens it; a failure is
-    // shown. Nothing happens without a workbook. The success message an export
-    // asked for is shown only once the file is written.
+    // shown, and a folder that cannot be written offers to choose another.
+    // Nothing happens without a workbook. The success message an export asked
+    // for is shown only once the file is written, with the file's path and a
+    // button that opens its folder.
     void ExcelRelease(const QString& subject = QStringLiteral("导出"));
     // The message to show when the workbook being written reaches its file.
     void ExcelSuccessMessage(const QString& text) { m_excelSuccess = text; }
@@ -163,9 +176,13 @@ public:
     int WordInsertRows(int n);
     bool WordSetCell(int table, int row, int column, const QString& text);
     office::WordDocument* word() const { return m_word.get(); }
-    bool WordRelease(const QString& subject = QStringLiteral("文档"));
+    // success: the notice shown with the file's path once it is written.
+    bool WordRelease(const QString& subject = QStringLiteral("文档"), const QString& success = {});
     // The export folder (a setting; by default a folder under the documents).
     QString exportFolder();
+    // Lets the user choose the export folder through the file service; the
+    // setting changes only to a folder that can be written (else it is said).
+    bool chooseExportFolder(QWidget* parent = nullptr);
 
     // Fills a drop-down list for a member field from its code table (or its
     // fixed items).
@@ -176,6 +193,13 @@ signals:
 
 private:
     void seed(TAutoIncNo& generator, const QString& query, int digits);
+    // Writes a workbook or document; a folder that cannot take it offers
+    // another. The written file, or nothing when it was not written (said).
+    template <class Output>
+    std::optional<office::OfficeResult> releaseOutput(Output& output, const QString& subject);
+    // The notice of a written file (text, or a plain one when a file nothing
+    // opened needs telling); its "打开文件夹" shows the folder.
+    void tellWritten(const QString& text, const office::OfficeResult& written);
 
     ServerConnection m_connection;
     ServerWait m_wait{m_connection}; // offers "取消" while a request waits long

@@ -1,6 +1,7 @@
 #include "listmodel.h"
 
 #include "helpers.h"
+#include "office/tableexport.h"
 #include "recordset.h"
 
 #include <QPointer>
@@ -199,8 +200,10 @@ bool ListModel::setData(const QModelIndex& index, const QVariant& value, int rol
 }
 
 QVariant ListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= columnCount())
-        return {};
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
+    // A column sorted by number holds numbers: exports write them as such.
+    if (role == office::NumberColumnRole) return m_columns[section].numeric;
+    if (role != Qt::DisplayRole) return {};
     return m_columns[section].caption;
 }
 

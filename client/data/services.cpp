@@ -3,7 +3,9 @@
 #include "errors.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace corvexa::client {
 
@@ -78,8 +80,35 @@ MessageAnswer DialogMessageService::show(MessageKind kind, const QString& text) 
     }
 }
 
+QString MessageService::writtenDetail(const QString& path, bool opened) {
+    QString detail = QStringLiteral("文件保存在：\n") + QDir::toNativeSeparators(path);
+    if (!opened) detail += QStringLiteral("\n\n系统中没有能打开此文件的程序，请到文件夹中查看。");
+    return detail;
+}
+
+bool DialogMessageService::showWritten(const QString& text, const QString& path, bool opened) {
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(titleOf(MessageKind::Info));
+    box.setIcon(QMessageBox::Information);
+    box.setText(text);
+    box.setInformativeText(writtenDetail(path, opened));
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box.setWindowModality(Qt::ApplicationModal);
+    QPushButton* folder = box.addButton(QStringLiteral("打开文件夹"), QMessageBox::ActionRole);
+    QPushButton* ok = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+    box.setDefaultButton(opened ? ok : folder);
+    box.setEscapeButton(ok);
+    box.exec();
+    return box.clickedButton() == folder;
+}
+
+bool ScriptedMessageService::showWritten(const QString& text, const QString& path, bool opened) {
+    m_shown.append({MessageKind::Info, titleOf(MessageKind::Info), text, writtenDetail(path, opened)});
+    return !m_answers.isEmpty() && m_answers.takeFirst() == MessageAnswer::Yes;
+}
+
 MessageAnswer ScriptedMessageService::show(MessageKind kind, const QString& text) {
-    m_shown.append({kind, titleOf(kind), text});
+    m_shown.append({kind, titleOf(kind), text, {}});
     if (!m_answers.isEmpty()) return m_answers.takeFirst();
     if (kind == MessageKind::Quit) return MessageAnswer::No;
     return kind == MessageKind::Confirm || kind == MessageKind::Delete ? MessageAnswer::Cancel

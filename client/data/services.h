@@ -18,8 +18,14 @@ class MessageService {
 public:
     virtual ~MessageService() = default;
     virtual MessageAnswer show(MessageKind kind, const QString& text) = 0;
+    // A notice (Info) that a file was written: the text, the file's path and
+    // a button "打开文件夹"; opened false adds that no program opened the file.
+    // True when the user asks for the folder.
+    virtual bool showWritten(const QString& text, const QString& path, bool opened) = 0;
 
     static QString titleOf(MessageKind kind);
+    // The lines under a written file's notice.
+    static QString writtenDetail(const QString& path, bool opened);
 };
 
 // QMessageBox with the titles, buttons, icons and default buttons of the
@@ -27,6 +33,7 @@ public:
 class DialogMessageService : public MessageService {
 public:
     MessageAnswer show(MessageKind kind, const QString& text) override;
+    bool showWritten(const QString& text, const QString& path, bool opened) override;
 };
 
 // Answers from a script and a record of every box that was asked for.
@@ -36,10 +43,13 @@ public:
         MessageKind kind;
         QString title;
         QString text;
+        QString detail; // a written file's notice: where the file is
     };
-    // Answers given in turn; once used up, OK boxes answer Ok and questions Cancel.
+    // Answers given in turn; once used up, OK boxes answer Ok and questions
+    // Cancel. A written file's notice takes Yes as "打开文件夹".
     void script(QList<MessageAnswer> answers) { m_answers = std::move(answers); }
     MessageAnswer show(MessageKind kind, const QString& text) override;
+    bool showWritten(const QString& text, const QString& path, bool opened) override;
 
     const QList<Shown>& shown() const { return m_shown; }
     void clear() { m_shown.clear(); }

@@ -280,6 +280,11 @@ QString TFrameBasic::exportText(const Value& value, int fieldType) {
     return {};
 }
 
+bool TFrameBasic::isNumberField(int fieldType) {
+    const FieldType type = FieldType(fieldType);
+    return type == FieldType::Integer || type == FieldType::Float || type == FieldType::Decimal;
+}
+
 void TFrameBasic::ExportDataSet(RecordSet& set, int startRow) {
     const int remembered = set.currentRow();
     set.disableControls();
@@ -292,15 +297,21 @@ void TFrameBasic::ExportDataSet(RecordSet& set, int startRow) {
         }
     } restore{set, remembered};
     const QList<int> fields = set.displayFields();
+    DM().ExcelTableHeader(startRow);
     DM().ExcelCell(startRow, 1, QStringLiteral("序号"));
     for (int c = 0; c < fields.size(); ++c)
         DM().ExcelCell(startRow, c + 2, set.field(fields[c]).label());
     for (int row = 0; row < set.rowCount(); ++row) {
         const int sheetRow = startRow + 1 + row;
-        DM().ExcelCell(sheetRow, 1, QString::number(row + 1));
+        DM().ExcelNumber(sheetRow, 1, QString::number(row + 1));
         for (int c = 0; c < fields.size(); ++c) {
-            const QString text = exportText(set.value(row, fields[c]), int(set.field(fields[c]).type));
-            if (!text.isEmpty()) DM().ExcelCell(sheetRow, c + 2, text);
+            const int type = int(set.field(fields[c]).type);
+            const QString text = exportText(set.value(row, fields[c]), type);
+            if (text.isEmpty()) continue;
+            if (isNumberField(type))
+                DM().ExcelNumber(sheetRow, c + 2, text);
+            else
+                DM().ExcelCell(sheetRow, c + 2, text);
         }
     }
 }

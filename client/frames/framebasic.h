@@ -63,6 +63,9 @@ public:
     static void ExportDataSet(RecordSet& set, int startRow);
     // How ExportDataSet writes a value of a field of the given type.
     static QString exportText(const Value& value, int fieldType);
+    // Whether a field of the type holds numbers: its values go into the
+    // workbook as numbers.
+    static bool isNumberField(int fieldType);
 
     // Chart menu: 标签类型 (数值, 百分比, 标题, 标题＋百分比, 标题＋数值) for
     // every series of the chart, and 保存图片... as a bitmap.

@@ -79,6 +79,12 @@ void labelled(TDM& dm, int row, const QString& label, const QString& text) {
     dm.ExcelCell(row, 2, text);
 }
 
+// A label and a count beside it.
+void counted(TDM& dm, int row, const QString& label, int count) {
+    dm.ExcelCell(row, 1, label);
+    dm.ExcelNumber(row, 2, QString::number(count));
+}
+
 // The frame's branch in the branch set: its current row when that is the
 // branch's (with what is being typed there), else the branch's row.
 class BranchRecord {
@@ -137,7 +143,7 @@ void MemberOutputs::exportPage(int category) {
         labelled(m_dm, 2, QStringLiteral("党支部："), m_frame.branchName());
         labelled(m_dm, 3, QStringLiteral("导出数据类型："), caption);
         labelled(m_dm, 4, QStringLiteral("数据导出日期："), exportDate(clock().today()));
-        labelled(m_dm, 5, caption + QStringLiteral("总人数："), QString::number(list->rowCount()));
+        counted(m_dm, 5, caption + QStringLiteral("总人数："), list->rowCount());
         TFrameBasic::ExportListView(list, 7);
     });
 }
@@ -161,9 +167,9 @@ void MemberOutputs::exportBranch() {
         m_dm.ExcelCell(6, 4, branch.text(QStringLiteral("ZB_ShuJi")));
         m_dm.ExcelCell(6, 5, QStringLiteral("支部副书记："));
         m_dm.ExcelCell(6, 6, branch.text(QStringLiteral("ZB_FuShuJi")));
-        labelled(m_dm, 7,
-                 population.students() ? QStringLiteral("支部学生人数：") : QStringLiteral("支部职工人数："),
-                 QString::number(branch.count(rs + QStringLiteral("JiChu"))));
+        counted(m_dm, 7,
+                population.students() ? QStringLiteral("支部学生人数：") : QStringLiteral("支部职工人数："),
+                branch.count(rs + QStringLiteral("JiChu")));
         const char* const figures[][3] = {{"现有党员人数：", "XianYou", "党员比例："},
                                           {"预审党员人数：", "YuSen", "预审党员比例："},
                                           {"积极分子人数：", "JiJi", "积极分子比例："},
@@ -171,15 +177,13 @@ void MemberOutputs::exportBranch() {
         int row = 8;
         for (const auto& f : figures) {
             const QString part = QString::fromLatin1(f[1]);
-            labelled(m_dm, row, QString::fromUtf8(f[0]), QString::number(branch.count(rs + part)));
+            counted(m_dm, row, QString::fromUtf8(f[0]), branch.count(rs + part));
             m_dm.ExcelCell(row, 3, QString::fromUtf8(f[2]));
             m_dm.ExcelCell(row, 4, shareText(figureValue(branch.value(per + part))));
             ++row;
         }
-        labelled(m_dm, 12, QStringLiteral("新增党员人数："),
-                 QString::number(branch.count(rs + QStringLiteral("XinZen"))));
-        labelled(m_dm, 13, QStringLiteral("减少党员人数："),
-                 QString::number(branch.count(rs + QStringLiteral("JianSao"))));
+        counted(m_dm, 12, QStringLiteral("新增党员人数："), branch.count(rs + QStringLiteral("XinZen")));
+        counted(m_dm, 13, QStringLiteral("减少党员人数："), branch.count(rs + QStringLiteral("JianSao")));
         m_dm.ExcelSuccessMessage(QStringLiteral("数据已经成功导出！"));
     });
 }

@@ -24,6 +24,14 @@ bool DesktopFileService::openForUser(const QString& path) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
+QString DesktopFileService::folderName(QWidget* parent, const QString& caption, const QString& start) {
+    return QFileDialog::getExistingDirectory(parent, caption, start);
+}
+
+bool DesktopFileService::openFolderOf(const QString& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+}
+
 QString RecordingFileService::openFileName(QWidget*, const QString& caption, const QString&) {
     asked << caption;
     return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();
@@ -40,6 +48,16 @@ QString RecordingFileService::saveFileName(QWidget*, const QString& caption, con
 
 bool RecordingFileService::openForUser(const QString& path) {
     opened << path;
+    return canOpen;
+}
+
+QString RecordingFileService::folderName(QWidget*, const QString& caption, const QString&) {
+    asked << caption;
+    return folderAnswers.isEmpty() ? QString() : folderAnswers.takeFirst();
+}
+
+bool RecordingFileService::openFolderOf(const QString& path) {
+    foldersShown << QFileInfo(path).absolutePath();
     return true;
 }
 

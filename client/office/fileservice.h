@@ -19,6 +19,10 @@ public:
                                  const QString& filter, const QString& defaultSuffix = {}) = 0;
     // Hands a written file to the desktop's default application.
     virtual bool openForUser(const QString& path) = 0;
+    // A folder chosen by the user, starting at `start`; empty when cancelled.
+    virtual QString folderName(QWidget* parent, const QString& caption, const QString& start) = 0;
+    // Shows the folder holding the file in the desktop's file manager.
+    virtual bool openFolderOf(const QString& path) = 0;
 };
 
 class DesktopFileService : public FileService {
@@ -27,6 +31,8 @@ public:
     QString saveFileName(QWidget* parent, const QString& caption, const QString& suggested,
                          const QString& filter, const QString& defaultSuffix = {}) override;
     bool openForUser(const QString& path) override;
+    QString folderName(QWidget* parent, const QString& caption, const QString& start) override;
+    bool openFolderOf(const QString& path) override;
 };
 
 // Answers dialogs from queues filled by the test and records what would have
@@ -37,12 +43,17 @@ public:
     QStringList saveAnswers;
     QStringList opened;
     QStringList asked; // captions of the dialogs shown, in order
+    QStringList folderAnswers;
+    QStringList foldersShown; // folders opened for the user
+    bool canOpen = true;      // false: the desktop has no program for the files
 
     QString openFileName(QWidget* parent, const QString& caption, const QString& filter) override;
     // Adds the default suffix to an answer without one, as the dialog does.
     QString saveFileName(QWidget* parent, const QString& caption, const QString& suggested,
                          const QString& filter, const QString& defaultSuffix = {}) override;
     bool openForUser(const QString& path) override;
+    QString folderName(QWidget* parent, const QString& caption, const QString& start) override;
+    bool openFolderOf(const QString& path) override;
 };
 
 // The service in use: the desktop's until another is installed; install()

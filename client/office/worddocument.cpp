@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <algorithm>
+#include <cmath>
 
 namespace corvexa::office {
 namespace {
@@ -129,6 +131,66 @@ QDomElement makeRun(QDomDocument& doc, const QDomElement& paragraph, const QStri
     setText(t, text);
     run.appendChild(t);
     return run;
+}
+// The width a run of text without break opportunities takes, in twips at
+// the size in half-points: Latin letters, digits and signs as a sans-serif
+// font draws them, a little generous, so what is estimated to fit does.
+int unbreakableWidth(const QString& text, int halfPoints) {
+    double widest = 0, current = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (c.isSpace() || u >= 0x2e80) { // a blank or a Chinese character: a line may break here
+            widest = std::max(widest, current);
+            current = 0;
+            continue;
+        }
+        double em = 0.58;
+        if (QStringView(u"ijlft.,;:!|'").contains(c))
+            em = 0.32;
+        else if (u == u'@')
+            em = 1.0;
+        else if (u == u'm' || u == u'w' || u == u'W' || u == u'M')
+            em = 0.9;
+        else if (c.isUpper())
+            em = 0.7;
+        current += em;
+    }
+    widest = std::max(widest, current);
+    return int(std::ceil(widest * halfPoints * 10));
+}
+
+QDomElement child(QDomElement parent, const char* localName, bool create, bool first = false) {
+    const QList<QDomElement> found = children(parent, localName);
+    if (!found.isEmpty() || !create) return found.value(0);
+    QDomElement e =
+        parent.ownerDocument().createElement(prefixOf(parent.ownerDocument()) + QLatin1String(localName));
+    if (first)
+        parent.insertBefore(e, parent.firstChild());
+    else
+        parent.appendChild(e);
+    return e;
+}
+
+// A number, identity card or e-mail address never breaks across lines: a
+// run whose longest unbroken stretch is wider than its cell gets a font
+// size at which it fits (at least 5 points).
+void fitRunToCell(QDomElement run, const QDomElement& cell, const QString& text) {
+    const QDomElement width = child(child(cell, "tcPr", false), "tcW", false);
+    const QString w = prefixOf(run.ownerDocument());
+    if (width.isNull() || width.attribute(w + QStringLiteral("type"), QStringLiteral("dxa")) != u"dxa")
+        return;
+    const int available = width.attribute(w + QStringLiteral("w")).toInt() - 2 * 108; // the cell's margins
+    QDomElement rPr = child(run, "rPr", true, true);
+    QDomElement size = child(rPr, "sz", false);
+    const int halfPoints = size.isNull() ? 21 : size.attribute(w + QStringLiteral("val")).toInt();
+    if (available <= 0 || halfPoints <= 0) return;
+    const int needed = unbreakableWidth(text, halfPoints);
+    if (needed <= available) return;
+    const int fitting = std::max(10, halfPoints * available / needed);
+    for (const char* name : {"sz", "szCs"}) {
+        QDomElement e = child(rPr, name, true);
+        e.setAttribute(w + QStringLiteral("val"), fitting);
+    }
 }
 } // namespace
 
@@ -267,7 +329,31 @@ bool WordDocument::setCell(int table, int row, int column, const QString& text) 
         if (!is(c, "pPr") && !is(c, "bookmarkStart") && !is(c, "bookmarkEnd")) paragraph.removeChild(c);
         c = next;
     }
-    if (!text.isEmpty()) paragraph.appendChild(makeRun(document_, paragraph, text));
+    if (!text.isEmpty())
+        fitRunToCell(paragraph.appendChild(makeRun(document_, paragraph, text)).toElement(), cell, text);
+    return true;
+}
+
+bool WordDocument::keepTableEndWithNext(int table, int rows) {
+    const QDomElement first = tableCell(table, 1, 1);
+    const QDomElement body = ancestor(first, "tbl");
+    if (body.isNull()) return false;
+    const QList<QDomElement> all = children(body, "tr");
+    for (qsizetype r = std::max<qsizetype>(0, all.size() - rows); r < all.size(); ++r) {
+        for (const QDomElement& cell : children(all[r], "tc")) {
+            for (QDomElement paragraph : children(cell, "p")) {
+                QDomElement pPr = child(paragraph, "pPr", true, true);
+                if (!child(pPr, "keepNext", false).isNull()) continue;
+                // keepNext follows only a paragraph style in the format's order.
+                QDomElement keep = document_.createElement(prefixOf(document_) + QStringLiteral("keepNext"));
+                const QDomElement style = child(pPr, "pStyle", false);
+                if (style.isNull())
+                    pPr.insertBefore(keep, pPr.firstChild());
+                else
+                    pPr.insertAfter(keep, style);
+            }
+        }
+    }
     return true;
 }
 
@@ -293,17 +379,16 @@ QString WordDocument::bookmarkParagraphText(const QString& name) const {
 OfficeResult WordDocument::release(const QString& subject) {
     if (!open_) return OfficeResult::failure(kWordOpenError, QStringLiteral("没有打开的文档"));
     QString reason;
-    if (!prepareFolder(target_.folder, &reason)) {
-        discard();
-        return OfficeResult::failure(kWordOpenError, reason);
-    }
+    // The document stays open: it may still go into another folder.
+    if (!prepareFolder(target_.folder, &reason)) return OfficeResult::folderFailure(kWordOpenError, reason);
     package_.setPart(QStringLiteral("word/document.xml"), restoreBlanks(document_.toString(-1)).toUtf8());
     const QString path = exportPath(target_.folder, subject, QStringLiteral(".docx"));
     const bool written = package_.write(path, &reason);
     discard();
     if (!written) return OfficeResult::failure(kWordOpenError, reason);
-    if (target_.files) target_.files->openForUser(path);
-    return OfficeResult::success(path);
+    OfficeResult result = OfficeResult::success(path);
+    if (target_.files) result.opened = target_.files->openForUser(path);
+    return result;
 }
 
 void WordDocument::discard() {

@@ -30,16 +30,23 @@ public:
     // returns the number of rows inserted (0 when n < 1 or outside a table).
     int insertRows(int n);
 
-    // 1-based table (in document order), row and cell.
+    // 1-based table (in document order), row and cell. A text that has no
+    // place to break and is wider than the cell is set smaller, so that an
+    // identity number, a telephone or an e-mail address stays on one line.
     bool setCell(int table, int row, int column, const QString& text);
+    // The last `rows` rows of the table keep with what follows it (a
+    // signature line), so that it never stands alone on the next page.
+    bool keepTableEndWithNext(int table, int rows);
     QString cellText(int table, int row, int column) const;
     int tableRowCount(int table) const;
     // The text of the paragraph holding the bookmark, for checking what a fill wrote.
     QString bookmarkParagraphText(const QString& name) const;
 
     // Writes "<subject>_<time>.docx" into the export folder and opens it for
-    // the user; the document is closed afterwards either way.
+    // the user; the document is closed afterwards, unless the folder could
+    // not be written (folderFailed): then another may be set.
     OfficeResult release(const QString& subject);
+    void setFolder(const QString& folder) { target_.folder = folder; }
     void discard();
 
 private:

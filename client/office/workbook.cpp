@@ -1,11 +1,12 @@
 #include "workbook.h"
 
-#include "common/gbk.h"
+#include "plainsheet.h"
 #include "templatebook.h"
 #include "zippackage.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 #include <xlsxwriter.h>
 
@@ -21,7 +22,7 @@ Workbook::~Workbook() = default;
 OfficeResult Workbook::newSheet() {
     discard();
     open_ = true;
-    sheets_.push_back({QStringLiteral("Sheet1"), false, {}});
+    sheets_.push_back({QStringLiteral("Sheet1"), false, {}, {}, {}, 0});
     current_ = 0;
     return OfficeResult::success();
 }
@@ -52,18 +53,35 @@ OfficeResult Workbook::addSheet(const QString& templatePath, int index, const QS
         if (s.name.compare(name, Qt::CaseInsensitive) == 0)
             return OfficeResult::failure(kExcelOpenError, QStringLiteral("工作表名称重复：%1").arg(name));
     int at = std::clamp(index - 1, 0, int(sheets_.size()));
-    sheets_.insert(sheets_.begin() + at, Sheet{name, true, {}});
+    sheets_.insert(sheets_.begin() + at, Sheet{name, true, {}, {}, {}, 0});
     current_ = at;
     return OfficeResult::success();
 }
 
 void Workbook::setCell(int row, int column, const QString& text) {
     if (current_ < 0 || row < 1 || column < 1 || row > kMaxRows || column > kMaxColumns) return;
-    auto& rows = sheets_[current_].rows;
+    Sheet& sheet = sheets_[current_];
+    auto& rows = sheet.rows;
     if (int(rows.size()) < row) rows.resize(row);
     auto& cells = rows[row - 1];
     if (int(cells.size()) < column) cells.resize(column);
     cells[column - 1] = text;
+    sheet.numbers.erase({row, column});
+    sheet.titles.erase({row, column});
+}
+
+void Workbook::setNumber(int row, int column, const QString& text) {
+    setCell(row, column, text);
+    if (current_ >= 0 && cell(row, column) == text) sheets_[current_].numbers.insert({row, column});
+}
+
+void Workbook::setTitle(int row, int column, const QString& text) {
+    setCell(row, column, text);
+    if (current_ >= 0 && cell(row, column) == text) sheets_[current_].titles.insert({row, column});
+}
+
+void Workbook::setTableHeader(int row) {
+    if (current_ >= 0) sheets_[current_].headerRow = std::max(row, 0);
 }
 
 QString Workbook::cell(int row, int column) const {
@@ -91,10 +109,8 @@ OfficeResult Workbook::release(const QString& subject) {
         return OfficeResult::failure(kExcelOpenError, QStringLiteral("工作簿中没有工作表"));
     }
     QString reason;
-    if (!prepareFolder(target_.folder, &reason)) {
-        discard();
-        return OfficeResult::failure(kExcelOpenError, reason);
-    }
+    // The workbook stays open: it may still go into another folder.
+    if (!prepareFolder(target_.folder, &reason)) return OfficeResult::folderFailure(kExcelOpenError, reason);
     const QString path = exportPath(target_.folder, subject, QStringLiteral(".xlsx"));
     OfficeResult result = OfficeResult::success(path);
     if (template_) {
@@ -104,7 +120,7 @@ OfficeResult Workbook::release(const QString& subject) {
         result = writePlain(path);
     }
     discard();
-    if (result && target_.files) target_.files->openForUser(path);
+    if (result && target_.files) result.opened = target_.files->openForUser(path);
     return result;
 }
 
@@ -127,25 +143,7 @@ OfficeResult Workbook::writePlain(const QString& path) const {
                 *error = QStringLiteral("工作表名称无效：%1").arg(sheet.name);
                 return false;
             }
-            // Column widths from the widest text, counted as Excel counts: a
-            // Chinese character takes two.
-            std::vector<int> widths;
-            for (const auto& cells : sheet.rows) {
-                if (widths.size() < cells.size()) widths.resize(cells.size(), 0);
-                for (size_t c = 0; c < cells.size(); ++c)
-                    widths[c] = std::max(widths[c], std::min(gbk::byteWidth(cells[c]), 60));
-            }
-            for (size_t c = 0; c < widths.size(); ++c)
-                if (widths[c] > 0)
-                    worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), widths[c] + 2.0, nullptr);
-            for (size_t r = 0; r < sheet.rows.size(); ++r) {
-                const auto& cells = sheet.rows[r];
-                for (size_t c = 0; c < cells.size(); ++c) {
-                    if (cells[c].isEmpty()) continue;
-                    const QByteArray text = cells[c].toUtf8();
-                    worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), text.constData(), nullptr);
-                }
-            }
+            writePlainSheet(book, ws, sheet);
         }
         lxw_error err = workbook_close(book);
         if (err != LXW_NO_ERROR) {
@@ -155,6 +153,18 @@ OfficeResult Workbook::writePlain(const QString& path) const {
         return true;
     });
     return written ? OfficeResult::success(path) : OfficeResult::failure(kExcelOpenError, reason);
+}
+
+bool readsAsNumber(const QString& text, double* value, int* decimals) {
+    // Sign, whole part without leading zeros, optional fraction.
+    static const QRegularExpression plain(QStringLiteral("^-?(0|[1-9][0-9]*)(\\.([0-9]+))?$"));
+    const QRegularExpressionMatch m = plain.match(text);
+    if (!m.hasMatch()) return false;
+    const qsizetype digits = m.capturedLength(1) + m.capturedLength(3);
+    if (digits > 15) return false;
+    if (value) *value = text.toDouble();
+    if (decimals) *decimals = int(m.capturedLength(3));
+    return true;
 }
 
 } // namespace corvexa::office

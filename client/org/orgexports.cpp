@@ -4,6 +4,8 @@
 #include "data/listview.h"
 #include "data/services.h"
 #include "frames/framebasic.h"
+#include "office/tableexport.h"
+#include "office/workbook.h"
 #include "orgpopulation.h"
 #include "orgstatistics.h"
 
@@ -33,6 +35,12 @@ void header(TDM& dm, int row, const QString& label, const QString& text) {
     dm.ExcelCell(row, 2, text);
 }
 
+// A label and a count beside it.
+void countRow(TDM& dm, int row, const QString& label, const QString& count) {
+    dm.ExcelCell(row, 1, label);
+    dm.ExcelNumber(row, 2, count);
+}
+
 QString number(const RecordSet& set, const QString& field) {
     const Value v = set.value(field);
     return v.isNull() ? QStringLiteral("0") : QString::number(v.toInt());
@@ -58,7 +66,7 @@ void exportMemberList(TDM& dm, const OrgListPage& page, ListView* list) {
         header(dm, 1, QStringLiteral("二级党组织："), dm.login.DZZ_Name);
         header(dm, 2, QStringLiteral("导出数据类型："), QString::fromUtf8(page.nav));
         header(dm, 3, QStringLiteral("数据导出日期："), exportDate(clock().today()));
-        header(dm, 4, QString::fromUtf8(page.countLabel), QString::number(list->rowCount()));
+        countRow(dm, 4, QString::fromUtf8(page.countLabel), QString::number(list->rowCount()));
         TFrameBasic::ExportListView(list, 6);
     });
 }
@@ -93,22 +101,22 @@ void exportOrganization(TDM& dm, const OrgPopulation& population) {
                 header(dm, row++, QString::fromUtf8(d[0]), org.text(QString::fromLatin1(d[1])));
             row = 13;
         }
-        header(dm, row++,
-               population.students() ? QStringLiteral("学生总人数：") : QStringLiteral("职工总人数："),
-               number(org, rs + QStringLiteral("JiChu")));
+        countRow(dm, row++,
+                 population.students() ? QStringLiteral("学生总人数：") : QStringLiteral("职工总人数："),
+                 number(org, rs + QStringLiteral("JiChu")));
         const char* const figures[][4] = {{"现有党员人数：", "XianYou", "党员比例：", ""},
                                           {"预审党员人数：", "YuSen", "预审党员比例：", ""},
                                           {"积极分子人数：", "JiJi", "积极分子比例：", ""},
                                           {"申请入党人数：", "SenQing", "申请入党比例：", ""}};
         for (const auto& f : figures) {
             const QString part = QString::fromLatin1(f[1]);
-            header(dm, row, QString::fromUtf8(f[0]), number(org, rs + part));
+            countRow(dm, row, QString::fromUtf8(f[0]), number(org, rs + part));
             dm.ExcelCell(row, 3, QString::fromUtf8(f[2]));
             dm.ExcelCell(row, 4, shareOf(org, per + part));
             ++row;
         }
-        header(dm, row++, QStringLiteral("新增党员人数："), number(org, rs + QStringLiteral("XinZen")));
-        header(dm, row, QStringLiteral("减少党员人数："), number(org, rs + QStringLiteral("JianSao")));
+        countRow(dm, row++, QStringLiteral("新增党员人数："), number(org, rs + QStringLiteral("XinZen")));
+        countRow(dm, row, QStringLiteral("减少党员人数："), number(org, rs + QStringLiteral("JianSao")));
         dm.ExcelSuccessMessage(kDone);
     });
 }
@@ -116,15 +124,12 @@ void exportOrganization(TDM& dm, const OrgPopulation& population) {
 void exportCheckedRows(TDM& dm, int titleColumn, const QString& title, const QAbstractItemModel& list,
                        const QList<int>& rows) {
     writeSheet(dm, title, [&] {
-        dm.ExcelCell(1, titleColumn, dm.login.DZZ_Name + title);
-        for (int c = 0; c < list.columnCount(); ++c)
-            dm.ExcelCell(3, c + 1, list.headerData(c, Qt::Horizontal).toString());
-        int row = 4;
-        for (int r : rows) {
-            for (int c = 0; c < list.columnCount(); ++c)
-                dm.ExcelCell(row, c + 1, list.index(r, c).data().toString());
-            ++row;
-        }
+        dm.ExcelTitle(1, titleColumn, dm.login.DZZ_Name + title);
+        office::TableExport layout;
+        layout.startRow = 3;
+        layout.rows = rows;
+        layout.numbered = false;
+        if (dm.excel()) office::exportModel(*dm.excel(), list, layout);
         dm.ExcelSuccessMessage(kDone);
     });
 }
@@ -132,7 +137,8 @@ void exportCheckedRows(TDM& dm, int titleColumn, const QString& title, const QAb
 void exportGrades(TDM& dm) {
     RecordSet& grades = dm.set(u"CDS_XSTJ_NianJi");
     writeSheet(dm, QStringLiteral("各年级情况"), [&] {
-        dm.ExcelCell(1, 3, dm.login.DZZ_Name + QStringLiteral("各年级情况"));
+        dm.ExcelTitle(1, 3, dm.login.DZZ_Name + QStringLiteral("各年级情况"));
+        dm.ExcelTableHeader(3);
         const char* const captions[] = {"年级",         "学历",         "年级学生人数", "现有党员人数",
                                         "现有党员比例", "预审党员人数", "预审党员比例", "申请入党人数",
                                         "申请入党比例", "积极分子人数", "积极分子比例"};
@@ -147,14 +153,12 @@ void exportGrades(TDM& dm) {
                 const int f = grades.fieldIndex(field);
                 if (f < 0) continue;
                 const Value v = grades.value(r, f);
-                QString text;
                 if (field.contains(QStringLiteral("Per_")))
-                    text = shareText(figureValue(v));
+                    dm.ExcelCell(r + 4, c + 1, shareText(figureValue(v)));
                 else if (c >= 2)
-                    text = v.isNull() ? QString() : QString::number(v.toInt());
+                    dm.ExcelNumber(r + 4, c + 1, v.isNull() ? QString() : QString::number(v.toInt()));
                 else
-                    text = grades.displayText(r, f);
-                dm.ExcelCell(r + 4, c + 1, text);
+                    dm.ExcelCell(r + 4, c + 1, grades.displayText(r, f));
             }
         }
         dm.ExcelSuccessMessage(kDone);

@@ -6,6 +6,8 @@
 #include "data/services.h"
 #include "orgpopulation.h"
 
+#include <algorithm>
+
 namespace corvexa::client {
 namespace {
 
@@ -309,7 +311,7 @@ bool OrgStatistics::countGrade() {
 }
 
 // Classes are one row when the server takes their names as one (letter case
-// and trailing blanks aside), as it groups them.
+// and trailing blanks aside), as it groups them; they come in name order.
 QList<ClassFigures> OrgStatistics::countClasses() {
     QList<ClassFigures> rows;
     auto rowFor = [&rows](const QString& name) -> ClassFigures& {
@@ -338,6 +340,11 @@ QList<ClassFigures> OrgStatistics::countClasses() {
             "A.DY_ID=B.DY_ID  Group By A.BanJi ")
             .arg(dzz),
         &ClassFigures::candidates);
+    // The list and its chart show the classes in the order of their names
+    // (GBK), whatever order the engine grouped them in.
+    std::stable_sort(rows.begin(), rows.end(), [](const ClassFigures& a, const ClassFigures& b) {
+        return CompareListText(a.name, b.name) < 0;
+    });
     return rows;
 }
 

@@ -330,12 +330,13 @@ void TFrameTemplates::exportResult() {
     const QString subject = noun() + QStringLiteral("结果");
     try {
         const QDate today = clock().today();
-        m_dm.ExcelCell(1, 2, noun() + QStringLiteral("模版：") + m_ranName);
+        m_dm.ExcelTitle(1, 2, noun() + QStringLiteral("模版：") + m_ranName);
         m_dm.ExcelCell(2, 2,
                        QStringLiteral("数据输出日期：%1年%2月%3日")
                            .arg(today.year())
                            .arg(today.month())
                            .arg(today.day()));
+        m_dm.ExcelTableHeader(4);
         m_dm.ExcelCell(4, 1, QStringLiteral("编号"));
         for (int f = 0; f < rows.fieldCount(); ++f)
             m_dm.ExcelCell(4, f + 2, rows.field(f).name);
@@ -350,10 +351,15 @@ void TFrameTemplates::exportResult() {
             }
         } restore{rows, remembered};
         for (int r = 0; r < rows.rowCount(); ++r) {
-            m_dm.ExcelCell(r + 5, 1, QString::number(r + 1));
+            m_dm.ExcelNumber(r + 5, 1, QString::number(r + 1));
             for (int f = 0; f < rows.fieldCount(); ++f) {
-                const QString text = exportText(rows.value(r, f), int(rows.field(f).type));
-                if (!text.isEmpty()) m_dm.ExcelCell(r + 5, f + 2, text);
+                const int type = int(rows.field(f).type);
+                const QString text = exportText(rows.value(r, f), type);
+                if (text.isEmpty()) continue;
+                if (isNumberField(type))
+                    m_dm.ExcelNumber(r + 5, f + 2, text);
+                else
+                    m_dm.ExcelCell(r + 5, f + 2, text);
             }
         }
         m_dm.ExcelSuccessMessage(QStringLiteral("数据输出成功！"));

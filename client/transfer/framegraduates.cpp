@@ -15,6 +15,7 @@
 #include "dlgprintinfo.h"
 #include "frames/appicons.h"
 #include "frames/dlgyear.h"
+#include "office/worddocument.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -315,9 +316,11 @@ void TFrameBYS::buildList() {
     const int charWidth = fontMetrics().horizontalAdvance(u'0');
     QList<ListViewColumn> columns;
     for (const GraduateColumn& c : m_view.columns) {
-        columns << ListViewColumn{QString::fromUtf8(c.caption),
+        // The age sorts, and is exported, as a number.
+        const QString caption = QString::fromUtf8(c.caption);
+        columns << ListViewColumn{caption,
                                   [this, &c](const QString& key) { return displayText(recordOf(key), c); },
-                                  false, charWidth * c.width + 12};
+                                  caption == u"年龄", charWidth * c.width + 12};
     }
     columns.first().icon = [](const QString&) { return appIcon("member"); };
     m_list->setColumns(columns);
@@ -534,7 +537,7 @@ void TFrameBYS::signReceipts() {
 void TFrameBYS::exportList() {
     m_dm.ExcelNewSheet();
     try {
-        m_dm.ExcelCell(1, 3, QString::number(m_dm.login.BiYeNianDu) + QStringLiteral("年度毕业生党员信息"));
+        m_dm.ExcelTitle(1, 3, QString::number(m_dm.login.BiYeNianDu) + QStringLiteral("年度毕业生党员信息"));
         ExportListView(m_list, 4);
     } catch (...) {
         m_dm.ExcelRelease(QStringLiteral("毕业生党员信息"));
@@ -773,15 +776,18 @@ void TFrameBYS_ALL::writeRegistrationForm() {
             if (region == u"省外") ++outside;
             if (region == u"校内") ++inside;
         }
+        // The signature line below the table never stands alone on a page.
+        if (office::WordDocument* document = m_dm.word()) document->keepTableEndWithNext(1, 2);
         m_dm.WordFillBookmark(QStringLiteral("bk_Wai"), QString::number(outside));
         m_dm.WordFillBookmark(QStringLiteral("bk_Xiao"), QString::number(inside));
     } catch (...) {
         m_dm.WordRelease(QStringLiteral("组织关系转移登记表"));
         throw;
     }
-    // Said once the document is written.
-    if (m_dm.WordRelease(QStringLiteral("组织关系转移登记表")))
-        ShowInfo(QString::number(n) + QStringLiteral("名毕业生党员组织关系介绍信转移登记表 已经成功输出！"));
+    // Said once the document is written, with where it went.
+    m_dm.WordRelease(QStringLiteral("组织关系转移登记表"),
+                     QString::number(n) +
+                         QStringLiteral("名毕业生党员组织关系介绍信转移登记表 已经成功输出！"));
 }
 
 } // namespace corvexa::client

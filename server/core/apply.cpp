@@ -1,5 +1,7 @@
 #include "apply.h"
 
+#include "passwords.h"
+
 #include "common/gbk.h"
 #include "sql/schema.h"
 
@@ -90,6 +92,7 @@ QString ApplyEngine::applyRow(const sql::TableDef& table, const QStringList& key
             if (QString problem = checkValue(col, v); !problem.isEmpty()) return problem;
             if (v.isNull()) continue;
             columns << col.name;
+            if (col.secret) v = hashPassword(v.toString());
             values << param(v);
         }
         for (auto it = change.values.constBegin(); it != change.values.constEnd(); ++it) {
@@ -109,7 +112,10 @@ QString ApplyEngine::applyRow(const sql::TableDef& table, const QStringList& key
             if (col->type == sql::ColumnType::Serial)
                 return QStringLiteral("字段 %1 由服务器分配，不能修改").arg(col->name);
             if (QString problem = checkValue(*col, it.value()); !problem.isEmpty()) return problem;
-            sets << col->name + u'=' + param(it.value());
+            // A password is stored as its hash; the width was checked as typed.
+            sets << col->name + u'=' +
+                        param(col->secret ? QVariant(hashPassword(it.value().toString())) : it.value());
+            if (col->secret && params.back().toString().isEmpty()) return QStringLiteral("口令无法保存");
         }
         if (sets.isEmpty()) return {};
         QStringList where;

@@ -3,6 +3,7 @@
 #include "appliedrequests.h"
 #include "cancelkeys.h"
 #include "loginthrottle.h"
+#include "passwords.h"
 
 #include "common/value.h"
 #include "core/providers.h"
@@ -239,8 +240,13 @@ wire::Message Session::hello(const wire::Message& request) {
 wire::Message Session::doLogin(const wire::Message& request) {
     const QString name = request.body.value(QStringLiteral("user")).toString().trimmed();
     const QString password = request.body.value(QStringLiteral("password")).toString().trimmed();
+    // The failures are counted in the database: a transaction's rollback
+    // must not take them away.
+    if (m_inTransaction) return errorReply(request, QStringLiteral("事务尚未结束，不能重新登录"));
     QCborMap body;
-    if (m_throttle && !m_throttle->allows(name, m_peer)) {
+    QString error;
+    if (m_throttle && !m_throttle->allows(*m_db, name, m_peer, &error)) {
+        if (!error.isEmpty()) return errorReply(request, error);
         // Not even checked: a guess during the pause learns nothing.
         body.insert(QStringLiteral("result"), QStringLiteral("throttled"));
         return reply(request, QStringLiteral("login"), body);
@@ -254,14 +260,23 @@ wire::Message Session::doLogin(const wire::Message& request) {
         {name});
     if (!r.ok) return errorReply(request, r.error);
     const bool known = !r.rows.empty();
-    if (!known || r.rows.front()[4].toString().trimmed().toUpper() != password.toUpper()) {
-        if (m_throttle) m_throttle->failed(name, m_peer);
+    if (!known || !passwordMatches(r.rows.front()[4].toString(), password)) {
+        if (m_throttle) m_throttle->failed(*m_db, name, m_peer);
         body.insert(QStringLiteral("result"),
                     known ? QStringLiteral("wrong-password") : QStringLiteral("unknown-user"));
         return reply(request, QStringLiteral("login"), body);
     }
-    if (m_throttle) m_throttle->succeeded(name);
+    if (m_throttle) m_throttle->succeeded(*m_db, name, m_peer);
     const auto& row = r.rows.front();
+    // A password still in clear (written by a tool after the server started) gets its hash.
+    if (!isPasswordHash(row[4].toString())) {
+        const QString hash = hashPassword(password);
+        if (!hash.isEmpty())
+            m_db->run(*m_translator.translate(
+                          QStringLiteral("Update DZZ_Users Set LoginPSWD=:AHash where UserID=:AUser"),
+                          {true, true}),
+                      {hash, row[0]});
+    }
     const qint64 userId = row[0].toLongLong();
     const bool usable = row[2].toBool();
     body.insert(QStringLiteral("result"), usable ? QStringLiteral("ok") : QStringLiteral("disabled"));
@@ -269,7 +284,6 @@ wire::Message Session::doLogin(const wire::Message& request) {
     body.insert(QStringLiteral("dzzId"), row[1].toString());
     if (usable) {
         // Every change from now on is recorded under this login.
-        QString error;
         if (!m_db->setAuditLogin({row[3].toString(), userId, row[1].toString()}, &error))
             return errorReply(request, error);
         m_login = {true, userId, row[3].toString(), row[1].toString()};
@@ -293,6 +307,14 @@ bool Session::providerStatement(const QCborMap& body, std::shared_ptr<const sql:
         }
         table = translation->targetTable;
         if (const sql::TableDef* def = m_translator.schema().table(table)) key = def->key;
+        // A password written by the statement is stored as its hash.
+        for (const QString& typed : translation->secrets) {
+            params.push_back(hashPassword(typed));
+            if (params.back().toString().isEmpty()) {
+                error = QStringLiteral("口令无法保存");
+                return false;
+            }
+        }
         return true;
     }
     const ProviderDef* def = ProviderCatalogue::standard().find(provider);
@@ -467,6 +489,17 @@ wire::Message Session::call(const wire::Message& request) {
     QString error;
     if (method.compare(QStringLiteral("SetCurUser"), Qt::CaseInsensitive) == 0) {
         m_currentUser = request.body.value(QStringLiteral("arg")).toInteger(-1);
+    } else if (method.compare(QStringLiteral("LoginNameTaken"), Qt::CaseInsensitive) == 0) {
+        // Whether any user of any organization has the name: the account
+        // dialog refuses a taken name, and nothing else of the users is told.
+        const db::QueryResult r = m_db->run(
+            *m_translator.translate(
+                QStringLiteral("Select Count(*) AS N from DZZ_Users where LoginName=:AName"), {true}),
+            {request.body.value(QStringLiteral("arg")).toString().trimmed()});
+        if (!r.ok) return errorReply(request, noteLostTransaction(r.error));
+        QCborMap body;
+        body.insert(QStringLiteral("taken"), r.rows.front().front().toLongLong() > 0);
+        return reply(request, QStringLiteral("done"), body);
     } else if (method.compare(QStringLiteral("BeginTrans"), Qt::CaseInsensitive) == 0) {
         if (m_inTransaction) return errorReply(request, QStringLiteral("事务已经开始，不能再次开始"));
         if (!m_db->beginTransaction(&error)) return errorReply(request, error);

@@ -65,8 +65,13 @@ struct Expr {
     bool countStar = false;
     bool caseHasOperand = false;
     bool caseHasElse = false;
+    // Levels of nodes from this one down to its deepest leaf, sub-selects
+    // included: the parser keeps it bounded, so every later walk of the tree
+    // (resolver, generators, destruction) recurses a bounded number of times.
+    int height = 1;
 
     // Bound by the resolver
+    bool guard = false; // CASE WHEN <own row> THEN <column> END, written for a session's limit
     SqlType type = SqlType::Unknown;
     int tableIndex = -1; // Column: index into the owning select's tables
     int scopeDepth = 0;  // Column: 0 = own select, 1 = enclosing select, ...
@@ -120,6 +125,7 @@ struct OuterJoin {
 
 struct Select {
     int pos = 0;
+    int height = 1; // as Expr::height
     bool distinct = false;
     std::optional<qint64> top;
     std::vector<SelectItem> items;

@@ -1,6 +1,7 @@
 #include "generator.h"
 
 #include "common/dates.h"
+#include "orglimit.h"
 #include "schema.h"
 
 #include <algorithm>
@@ -463,7 +464,8 @@ QStringList SqliteGenerator::createTable(const TableDef& table) const {
         switch (c.type) {
         case ColumnType::Text:
             def += QStringLiteral("TEXT COLLATE \"GBK\"");
-            if (c.width > 0)
+            // A password is stored as its hash; its width holds for it as typed.
+            if (c.width > 0 && !c.secret)
                 def +=
                     QStringLiteral(" CHECK (cx_gbklen(%1) <= %2)").arg(quoteIdentifier(c.name)).arg(c.width);
             break;
@@ -512,6 +514,12 @@ QStringList SqliteGenerator::createTable(const TableDef& table) const {
                         quoteIdentifier(QStringLiteral("ix_%1_%2").arg(table.name).arg(++n)),
                         quoteIdentifier(table.name), c.join(QStringLiteral(", ")));
     }
+    // A session's limit on member records compares the organization part of
+    // the identifier, written exactly as the condition is.
+    if (OrgLimit::ruleOf(table) == OrgLimit::Rule::Member)
+        out << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (substr(\"DY_ID\", 2, 3) COLLATE \"GBK\")")
+                   .arg(quoteIdentifier(QStringLiteral("ix_%1_org").arg(table.name)),
+                        quoteIdentifier(table.name));
     return out;
 }
 

@@ -15,9 +15,12 @@ bool isMemberTable(const TableDef& table) {
     return table.name == u"Stud_DYInfo" || table.name == u"Staff_DYInfo";
 }
 
-// Journals and graduates name a member of the organization and one of its branches.
-bool namesMember(const TableDef& table) {
-    return isMemberTable(table) || (table.column(u"DY_ID") && table.column(u"DZB_ID"));
+// Identifiers that name their organization ("X01-000001", "S01-0006"):
+// member numbers, branch numbers and every column that refers to one.
+bool namesOrganization(const TableDef& table, const QString& column) {
+    static const QStringList identifiers = {QStringLiteral("DY_ID"), QStringLiteral("DZB_ID"),
+                                            QStringLiteral("ZB_ID")};
+    return identifiers.contains(column, Qt::CaseInsensitive) && table.column(column);
 }
 
 bool sameText(const QString& a, const QString& b) {
@@ -27,7 +30,8 @@ bool sameText(const QString& a, const QString& b) {
 } // namespace
 
 OrgLimit::Rule OrgLimit::ruleOf(const TableDef& table) {
-    if (table.name == QLatin1String(kAuditTable) || table.name == QLatin1String(kAppliedTable))
+    if (table.name == QLatin1String(kAuditTable) || table.name == QLatin1String(kAppliedTable) ||
+        table.name == QLatin1String(kThrottleTable))
         return Rule::Closed;
     if (table.name == u"DZZ_Users") return Rule::OwnUser;
     if (table.name == u"Sys_SQL") return Rule::OwnTemplates;
@@ -58,8 +62,7 @@ QString OrgLimit::writeCondition(const TableDef& table, const SessionLimit& limi
     return {};
 }
 
-QString OrgLimit::readCondition(const TableDef& table, const SessionLimit& limit, bool onlyLoginName) {
-    if (ruleOf(table) == Rule::OwnUser && onlyLoginName) return {};
+QString OrgLimit::readCondition(const TableDef& table, const SessionLimit& limit) {
     return writeCondition(table, limit);
 }
 
@@ -74,10 +77,25 @@ QString OrgLimit::readRefusal(const TableDef& table) {
     return QStringLiteral("表 %1 只能由服务器的管理员查看，不能读取或修改").arg(table.name);
 }
 
+QString OrgLimit::columnRefusal(const TableDef& table, const QString& column) {
+    if (ruleOf(table) != Rule::OwnUser) return {};
+    static const QStringList administered = {QStringLiteral("UserID"),       QStringLiteral("DZZ_ID"),
+                                             QStringLiteral("Usable"),       QStringLiteral("GL_XueSheng"),
+                                             QStringLiteral("GL_ZhiGong"),   QStringLiteral("GL_BiYeSh"),
+                                             QStringLiteral("GL_JieShaoXin")};
+    if (!administered.contains(column, Qt::CaseInsensitive)) return {};
+    return QStringLiteral("用户的权限、状态和所属组织只能由服务器的管理员修改");
+}
+
+QString OrgLimit::rowsRefusal(const TableDef& table) {
+    if (ruleOf(table) != Rule::OwnUser) return {};
+    return QStringLiteral("用户只能由服务器的管理员添加或删除");
+}
+
 bool OrgLimit::guards(const TableDef& table, const QString& column) {
     const Rule rule = ruleOf(table);
     if (column.compare(u"DZZ_ID", Qt::CaseInsensitive) == 0) return table.column(u"DZZ_ID") != nullptr;
-    if (column.compare(u"DY_ID", Qt::CaseInsensitive) == 0) return namesMember(table);
+    if (namesOrganization(table, column)) return true;
     if (column.compare(u"UserID", Qt::CaseInsensitive) == 0)
         return rule == Rule::OwnUser || rule == Rule::OwnTemplates;
     return false;
@@ -94,7 +112,7 @@ QString OrgLimit::valueRefusal(const TableDef& table, const QString& column, con
     bool own = false;
     if (column.compare(u"DZZ_ID", Qt::CaseInsensitive) == 0) {
         own = sameText(value.toString(), limit.dzzId);
-    } else if (column.compare(u"DY_ID", Qt::CaseInsensitive) == 0) {
+    } else if (namesOrganization(table, column)) {
         own = sameText(memberOrganization(value.toString()), limit.dzzId);
     } else {
         bool number = false;

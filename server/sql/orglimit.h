@@ -29,19 +29,20 @@ public:
         Member,       // a member record: the organization part of its identifier
         OwnUser,      // DZZ_Users: the login's own row
         OwnTemplates, // Sys_SQL: the login's own templates
-        Closed,       // Sys_Audit, Sys_Applied: neither read nor written through a session
+        Closed,       // Sys_Audit, Sys_Applied, Sys_LoginThrottle: neither read nor written through a session
     };
 
     static constexpr const char* kAuditTable = "Sys_Audit";
     static constexpr const char* kAppliedTable = "Sys_Applied";
+    static constexpr const char* kThrottleTable = "Sys_LoginThrottle";
 
     static Rule ruleOf(const TableDef& table);
 
     // The condition, in the statement dialect, that the rows a session reads
-    // must meet; empty when every row may be read. A query of DZZ_Users that
-    // reads nothing but login names sees every name: they are unique across
-    // organizations, and the account dialog refuses a name that is taken.
-    static QString readCondition(const TableDef& table, const SessionLimit& limit, bool onlyLoginName);
+    // must meet; empty when every row may be read. Of DZZ_Users a session
+    // sees its own row only; whether a login name is taken is the server's
+    // method LoginNameTaken.
+    static QString readCondition(const TableDef& table, const SessionLimit& limit);
     // The condition on rows a session updates or deletes; empty for a shared
     // table (whose writes are refused: see writeRefusal).
     static QString writeCondition(const TableDef& table, const SessionLimit& limit);
@@ -49,6 +50,13 @@ public:
     static QString writeRefusal(const TableDef& table);
     // Why the table cannot be read through a session; empty when it can.
     static QString readRefusal(const TableDef& table);
+
+    // Why a session may not write the column at all (a user's rights, state,
+    // organization and number are the administrator's); empty when it may.
+    static QString columnRefusal(const TableDef& table, const QString& column);
+    // Why a session may not add or remove rows of the table (users are added
+    // and removed by the administrator); empty when it may.
+    static QString rowsRefusal(const TableDef& table);
 
     // Whether a column's written values decide whose row it is.
     static bool guards(const TableDef& table, const QString& column);

@@ -96,6 +96,34 @@ private:
         throw ParseFailure{{message, at.pos}};
     }
 
+    // Notes a finished node's height; a tree higher than the limit is
+    // refused before it can grow further.
+    ExprPtr sealed(ExprPtr e) {
+        int below = e->subquery ? e->subquery->height : 0;
+        for (const ExprPtr& a : e->args)
+            below = std::max(below, a->height);
+        e->height = below + 1;
+        if (e->height > Parser::kMaxHeight) tooHigh(e->pos);
+        return e;
+    }
+    [[noreturn]] void tooHigh(int pos) const {
+        throw ParseFailure{{QStringLiteral("语句中连续的运算或条件太多，嵌套层次太深"), pos}};
+    }
+    static int heightOf(const ExprPtr& e) { return e ? e->height : 0; }
+    void sealSelect(Select& s) {
+        int below = std::max(heightOf(s.where), heightOf(s.having));
+        for (const SelectItem& i : s.items)
+            below = std::max(below, heightOf(i.expr));
+        for (const TableRef& t : s.from)
+            below = std::max(below, heightOf(t.on));
+        for (const ExprPtr& g : s.groupBy)
+            below = std::max(below, heightOf(g));
+        for (const OrderItem& o : s.orderBy)
+            below = std::max(below, heightOf(o.expr));
+        s.height = below + 1;
+        if (s.height > Parser::kMaxHeight) tooHigh(s.pos);
+    }
+
     // A name: an identifier, or a keyword-free word.
     QString name(const QString& what) {
         const Token& t = peek();
@@ -149,6 +177,7 @@ private:
             } while (acceptComma());
         }
         if (isKeyword(peek(), "UNION")) fail(QStringLiteral("不支持 UNION"), peek());
+        sealSelect(*s);
         return s;
     }
 
@@ -318,7 +347,7 @@ private:
         e->text = op;
         e->args.push_back(std::move(left));
         e->args.push_back(std::move(right));
-        return e;
+        return sealed(std::move(e));
     }
 
     ExprPtr orExpr() {
@@ -346,7 +375,7 @@ private:
             auto e = std::make_unique<Expr>(ExprKind::Unary, t.pos);
             e->text = QStringLiteral("NOT");
             e->args.push_back(notExpr());
-            return e;
+            return sealed(std::move(e));
         }
         return predicate();
     }
@@ -388,7 +417,7 @@ private:
                 e->negated = acceptKeyword("NOT");
                 expectKeyword("NULL");
                 e->args.push_back(std::move(left));
-                left = std::move(e);
+                left = sealed(std::move(e));
             } else if (isKeyword(k, "LIKE")) {
                 advance();
                 auto e = std::make_unique<Expr>(ExprKind::Like, k.pos);
@@ -396,7 +425,7 @@ private:
                 e->args.push_back(std::move(left));
                 e->args.push_back(additive());
                 if (acceptKeyword("ESCAPE")) e->args.push_back(additive());
-                left = std::move(e);
+                left = sealed(std::move(e));
             } else if (isKeyword(k, "BETWEEN")) {
                 advance();
                 auto e = std::make_unique<Expr>(ExprKind::Between, k.pos);
@@ -405,7 +434,7 @@ private:
                 e->args.push_back(additive());
                 expectKeyword("AND");
                 e->args.push_back(additive());
-                left = std::move(e);
+                left = sealed(std::move(e));
             } else if (isKeyword(k, "IN")) {
                 advance();
                 expect(TokenKind::LParen, QStringLiteral("'('"));
@@ -414,7 +443,7 @@ private:
                     e->negated = negated;
                     e->args.push_back(std::move(left));
                     e->subquery = select();
-                    left = std::move(e);
+                    left = sealed(std::move(e));
                 } else {
                     auto e = std::make_unique<Expr>(ExprKind::InList, k.pos);
                     e->negated = negated;
@@ -422,7 +451,7 @@ private:
                     do {
                         e->args.push_back(expr());
                     } while (acceptComma());
-                    left = std::move(e);
+                    left = sealed(std::move(e));
                 }
                 expect(TokenKind::RParen, QStringLiteral("')'"));
             } else {
@@ -466,7 +495,7 @@ private:
             auto e = std::make_unique<Expr>(ExprKind::Unary, t.pos);
             e->text = t.text;
             e->args.push_back(unary());
-            return e;
+            return sealed(std::move(e));
         }
         return primary();
     }
@@ -517,7 +546,7 @@ private:
                 auto e = std::make_unique<Expr>(ExprKind::Subquery, t.pos);
                 e->subquery = select();
                 expect(TokenKind::RParen, QStringLiteral("')'"));
-                return e;
+                return sealed(std::move(e));
             }
             ExprPtr inner = expr();
             expect(TokenKind::RParen, QStringLiteral("')'"));
@@ -534,7 +563,7 @@ private:
                 expect(TokenKind::LParen, QStringLiteral("'('"));
                 e->subquery = select();
                 expect(TokenKind::RParen, QStringLiteral("')'"));
-                return e;
+                return sealed(std::move(e));
             }
             if (t.text == u"CASE") return caseExpr();
             if ((t.text == u"LEFT" || t.text == u"RIGHT") && peek(1).kind == TokenKind::LParen)
@@ -592,7 +621,7 @@ private:
             e->args.push_back(expr());
         } while (acceptComma());
         expect(TokenKind::RParen, QStringLiteral("')'"));
-        return e;
+        return sealed(std::move(e));
     }
 
     // args: [operand] (when, then)* [else]
@@ -614,7 +643,7 @@ private:
             e->args.push_back(expr());
         }
         expectKeyword("END");
-        return e;
+        return sealed(std::move(e));
     }
 };
 

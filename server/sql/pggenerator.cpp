@@ -3,6 +3,7 @@
 // out: text order and equality, NULL order, LIKE, dates, averages, booleans.
 #include "common/dates.h"
 #include "generator.h"
+#include "orglimit.h"
 #include "schema.h"
 
 #include <algorithm>
@@ -261,8 +262,9 @@ QStringList PgGenerator::createTable(const TableDef& table) const {
         def += columnType(c.type);
         switch (c.type) {
         case ColumnType::Text:
-            // Named so that a refusal can be told to the user as a width.
-            if (c.width > 0)
+            // Named so that a refusal can be told to the user as a width. A
+            // password is stored as its hash; its width holds for it as typed.
+            if (c.width > 0 && !c.secret)
                 def += QStringLiteral(" CONSTRAINT \"cxw_%1_%2\" CHECK (cx_gbklen(%3) <= %2)")
                            .arg(c.name)
                            .arg(c.width)
@@ -325,6 +327,13 @@ QStringList PgGenerator::createTable(const TableDef& table) const {
         out << QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON %2 (%3)")
                    .arg(quoteIdentifier(QStringLiteral("ix_%1_key").arg(table.name)),
                         quoteIdentifier(table.name), keyCols.join(QStringLiteral(", ")));
+    // A session's limit on member records compares the organization part of
+    // the identifier, written exactly as the condition is.
+    if (OrgLimit::ruleOf(table) == OrgLimit::Rule::Member)
+        out << QStringLiteral(
+                   "CREATE INDEX IF NOT EXISTS %1 ON %2 (cx_eqkey(substr(\"DY_ID\", 2, greatest(3, 0))))")
+                   .arg(quoteIdentifier(QStringLiteral("ix_%1_org").arg(table.name)),
+                        quoteIdentifier(table.name));
     return out;
 }
 

@@ -193,7 +193,9 @@ private:
                 }
                 if (found < 0) continue;
             }
-            if (col->secret && m_inSelect && !m_options.allowSecret)
+            // A session may not use the password in any expression (a condition
+            // would tell about it, a value would copy it).
+            if (col->secret && (m_inSelect || limited()) && !m_options.allowSecret)
                 fail(QStringLiteral("字段 %1 不允许读取").arg(col->name), e.pos);
             auto& used = tables[size_t(found)].columnsUsed;
             if (std::find(used.begin(), used.end(), col) == used.end()) used.push_back(col);
@@ -790,7 +792,31 @@ private:
         // Every column reference of this select and its sub-selects is bound now.
         for (auto& t : s.from)
             limitRead(t);
+        if (limited()) {
+            guardConjuncts(s.where);
+            for (auto& t : s.from)
+                guardConjuncts(t.on);
+            for (auto& j : s.outerJoins) {
+                for (auto& c : j.conditions)
+                    guardConjuncts(c);
+            }
+        }
         m_scopes.pop_back();
+    }
+
+    // A session's new password goes to the database as a parameter that the
+    // server binds to its hash (Translation::secrets); the text is never stored.
+    void secretWritten(Assignment& a) {
+        const Expr& v = *a.value;
+        if (v.kind != ExprKind::Literal || v.literal != LiteralKind::Text)
+            fail(QStringLiteral("字段 %1 只能写入文字").arg(a.def->name), v.pos);
+        auto p = std::make_unique<Expr>(ExprKind::Parameter, v.pos);
+        p->name = QString::fromLatin1(Translation::kSecretParameter);
+        p->type = SqlType::Text;
+        p->parameterIndex = int(m_out.parameters.size());
+        m_out.parameters << p->name;
+        m_out.secrets << v.text;
+        a.value = std::move(p);
     }
 
     // ---- The session's limit: only its own rows (see orglimit.h) ----
@@ -811,10 +837,7 @@ private:
     void limitRead(TableRef& ref) {
         if (!limited()) return;
         if (QString refusal = OrgLimit::readRefusal(*ref.table); !refusal.isEmpty()) fail(refusal, ref.pos);
-        const bool onlyLoginName = !ref.columnsUsed.empty() &&
-                                   std::all_of(ref.columnsUsed.begin(), ref.columnsUsed.end(),
-                                               [](const ColumnDef* c) { return c->name == u"LoginName"; });
-        const QString condition = OrgLimit::readCondition(*ref.table, m_options.limit, onlyLoginName);
+        const QString condition = OrgLimit::readCondition(*ref.table, m_options.limit);
         if (condition.isEmpty()) return;
         auto stmt = parseLimited(QStringLiteral("Select * from "), *ref.table, condition);
         TranslateOptions unlimited;
@@ -824,10 +847,131 @@ private:
         ref.filtered = std::move(stmt->select);
     }
 
+    // ---- Guards: no expression of a session sees another organization's row ----
+    // The limit is a filter on each table, and a planner may test the
+    // statement's own conditions on a row before it (PostgreSQL orders a
+    // scan's conditions by cost). A condition that can fail would then tell
+    // by its error about a row of another organization. So a condition that
+    // can fail reads every column of a limited table as
+    // CASE WHEN <the row is the login's> THEN column END: on any other row
+    // it sees NULL, in whatever order the engine tests. Comparisons of plain
+    // columns, parameters and literals cannot fail; they stay as written, so
+    // indexes still serve them.
+
+    static bool plainOperand(const Expr& e) {
+        if (e.kind == ExprKind::Literal) return true; // converted at translation
+        return (e.kind == ExprKind::Column || e.kind == ExprKind::Parameter) &&
+               e.coerce == DateCoercion::None && !e.numberFromText;
+    }
+    static bool cannotFail(const Expr& e) {
+        const auto allPlain = [&] {
+            return std::all_of(e.args.begin(), e.args.end(),
+                               [](const ExprPtr& a) { return plainOperand(*a); });
+        };
+        switch (e.kind) {
+        case ExprKind::Binary:
+            if (e.text == u"AND" || e.text == u"OR") return cannotFail(*e.args[0]) && cannotFail(*e.args[1]);
+            return (isComparison(e.text) || isOuterJoinOp(e.text)) && allPlain();
+        case ExprKind::Unary:
+            return e.text == u"NOT" && cannotFail(*e.args[0]);
+        case ExprKind::IsNull:
+        case ExprKind::InList:
+        case ExprKind::Between:
+        case ExprKind::Like:
+            return allPlain();
+        default:
+            return false;
+        }
+    }
+
+    // Each conjunct that can fail gets its columns guarded.
+    void guardConjuncts(ExprPtr& e) {
+        if (!e || cannotFail(*e)) return;
+        if (e->kind == ExprKind::Binary && e->text == u"AND") {
+            guardConjuncts(e->args[0]);
+            guardConjuncts(e->args[1]);
+            return;
+        }
+        guardColumns(e, 0);
+    }
+
+    // Columns of the current select's tables and those around it, also inside
+    // sub-selects (nesting levels down); a sub-select's own tables are guarded
+    // by its own conditions.
+    void guardColumns(ExprPtr& e, int nesting) {
+        if (e->guard) return;
+        if (e->kind == ExprKind::Column && e->scopeDepth >= nesting) {
+            const Scope& scope = m_scopes[m_scopes.size() - 1 - size_t(e->scopeDepth - nesting)];
+            const TableDef* table = (*scope.tables)[size_t(e->tableIndex)].table;
+            const QString condition = OrgLimit::writeCondition(*table, m_options.limit);
+            if (!condition.isEmpty()) e = guarded(std::move(e), *table, condition);
+            return;
+        }
+        for (auto& a : e->args)
+            guardColumns(a, nesting);
+        if (e->subquery) guardSelect(*e->subquery, nesting + 1);
+    }
+    void guardSelect(Select& s, int nesting) {
+        const auto guardAll = [&](ExprPtr& x) {
+            if (x) guardColumns(x, nesting);
+        };
+        for (auto& i : s.items)
+            guardAll(i.expr);
+        for (auto& t : s.from)
+            guardAll(t.on);
+        for (auto& j : s.outerJoins) {
+            for (auto& c : j.conditions)
+                guardAll(c);
+        }
+        guardAll(s.where);
+        for (auto& g : s.groupBy)
+            guardAll(g);
+        guardAll(s.having);
+        for (auto& o : s.orderBy)
+            guardAll(o.expr);
+    }
+
+    // CASE WHEN <condition on the column's own row> THEN column END.
+    ExprPtr guarded(ExprPtr column, const TableDef& table, const QString& condition) {
+        auto stmt = parseLimited(QStringLiteral("Delete from "), table, condition);
+        Translation scratch;
+        Binder binder(m_schema, TranslateOptions(), scratch);
+        binder.statement(*stmt);
+        ExprPtr when = std::move(stmt->where);
+        retarget(*when, *column);
+        auto e = std::make_unique<Expr>(ExprKind::Case, column->pos);
+        e->guard = true;
+        e->type = column->type;
+        // The operand's conversions apply to the guarded value.
+        std::swap(e->coerce, column->coerce);
+        std::swap(e->numberFromText, column->numberFromText);
+        std::swap(e->dateValue, column->dateValue);
+        e->height = std::max(when->height, column->height) + 1;
+        e->args.push_back(std::move(when));
+        e->args.push_back(std::move(column));
+        return e;
+    }
+    // The condition's columns name the same row as the guarded column.
+    static void retarget(Expr& e, const Expr& column) {
+        if (e.kind == ExprKind::Column) {
+            e.tableIndex = column.tableIndex;
+            e.scopeDepth = column.scopeDepth;
+        }
+        for (auto& a : e.args)
+            retarget(*a, column);
+    }
+
     // Updates and deletes touch only the own rows; shared tables are not written.
     void limitWrite(Statement& stmt, const TableDef& table, int pos) {
         if (!limited()) return;
         if (QString refusal = OrgLimit::writeRefusal(table); !refusal.isEmpty()) fail(refusal, pos);
+        if (stmt.kind != StatementKind::Update) {
+            if (QString refusal = OrgLimit::rowsRefusal(table); !refusal.isEmpty()) fail(refusal, pos);
+        }
+        for (const Assignment& a : stmt.assignments) {
+            if (QString refusal = OrgLimit::columnRefusal(table, a.column); !refusal.isEmpty())
+                fail(refusal, a.pos);
+        }
         if (stmt.kind == StatementKind::Insert) return;
         ExprPtr condition = std::move(parseLimited(QStringLiteral("Delete from "), table,
                                                    OrgLimit::writeCondition(table, m_options.limit))
@@ -964,8 +1108,10 @@ private:
             expr(*a.value);
             assignTo(*a.def, *t, *a.value);
             checkWritten(*t, *a.def, *a.value);
+            if (a.def->secret && limited()) secretWritten(a);
         }
         if (stmt.where) predicate(*stmt.where, "WHERE");
+        if (limited()) guardConjuncts(stmt.where);
         limitWrite(stmt, *t, m_single[0].pos);
         endSingleTableScope(stmt);
     }
@@ -973,6 +1119,7 @@ private:
     void remove(Statement& stmt) {
         singleTableScope(stmt);
         if (stmt.where) predicate(*stmt.where, "WHERE");
+        if (limited()) guardConjuncts(stmt.where);
         limitWrite(stmt, *m_single[0].table, m_single[0].pos);
         endSingleTableScope(stmt);
     }

@@ -278,6 +278,13 @@ Schema buildStandard() {
                      {QStringLiteral("UserID"), QStringLiteral("ApplyID")},
                      {{{QStringLiteral("UserID"), QStringLiteral("ApplyID")}, true},
                       {{QStringLiteral("AppliedAt")}, false}}));
+    // Failed logins and the pauses they started, per key (a name, an address,
+    // both), times in ms since the epoch (core/loginthrottle.cpp). In the
+    // database, so that every server on it counts the same failures; no
+    // session can read or write it.
+    s.addTable(table(
+        "Sys_LoginThrottle", {SN(), M("ThrottleKey"), F("At")}, {QStringLiteral("SN")},
+        {{{QStringLiteral("ThrottleKey"), QStringLiteral("At")}, false}, {{QStringLiteral("At")}, false}}));
     // The mobile-member statements name the member tables Stud_Info and Staff_Info.
     s.addSynonym(QStringLiteral("Stud_Info"), QStringLiteral("Stud_DYInfo"));
     s.addSynonym(QStringLiteral("Staff_Info"), QStringLiteral("Staff_DYInfo"));

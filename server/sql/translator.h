@@ -30,6 +30,10 @@ struct Translation {
     QStringList parameters; // :Name parameters in bind order (1-based ?NNN / $n)
     QString targetTable;    // single table a query reads, or the table a statement changes
     QString changeProbe;    // an update's rows and whether it changes any (Generator::changeProbe)
+    // Passwords a session's statement writes, as typed, in the order of the
+    // parameters named kSecretParameter: the server binds each to its hash.
+    QStringList secrets;
+    static constexpr const char* kSecretParameter = "cx_password";
 };
 
 struct TranslateOptions {

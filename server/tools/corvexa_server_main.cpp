@@ -7,8 +7,11 @@
 //   corvexa-server migrate --from URL --to URL
 //   corvexa-server backup --db URL --to FILE|FOLDER [--keep N]
 //   corvexa-server audit --db URL [--since DATE] [--org ID] [--table T]
+//   corvexa-server users --db URL list|add|disable|enable|grant|revoke|reset-password ...
 // URL is sqlite:PATH or postgresql://user@host:port/database.
 #include "configfile.h"
+#include "core/passwords.h"
+#include "core/useraccounts.h"
 #include "db/audit.h"
 #include "db/backup.h"
 #include "db/migrate.h"
@@ -51,7 +54,8 @@ void logLine(QtMsgType type, const QMessageLogContext&, const QString& message) 
 std::unique_ptr<db::Database> openWithSchema(const QString& url) {
     QString error;
     auto database = db::openDatabase(url, &error);
-    if (!database || !database->createSchema(sql::Schema::standard(), &error)) {
+    if (!database || !database->createSchema(sql::Schema::standard(), &error) ||
+        !server::convertPasswords(*database, &error)) {
         qCritical("database %s: %s", qPrintable(url), qPrintable(error));
         return nullptr;
     }
@@ -116,6 +120,54 @@ int migrate(const QString& fromUrl, const QString& toUrl) {
     qInfo("%lld rows copied from %s to %s", total, qPrintable(fromUrl), qPrintable(toUrl));
     return 0;
 }
+// corvexa-server users ACTION [NAME [ORG] [RIGHT...]] [--password P]: the
+// password, where one is needed, from --password or else the first line of
+// standard input (so that it need not show in the list of processes).
+int users(const QString& url, const QStringList& args, const QString& givenPassword, bool passwordGiven) {
+    auto database = openWithSchema(url);
+    if (!database) return 1;
+    server::UserAccounts accounts(*database);
+    const QString action = args.value(0);
+    const QString name = args.value(1);
+    const auto password = [&] {
+        if (passwordGiven) return givenPassword;
+        QTextStream in(stdin);
+        return in.readLine();
+    };
+    bool ok = false;
+    if (action == u"list") {
+        QTextStream out(stdout);
+        accounts.list(out);
+        return 0;
+    }
+    if (name.isEmpty()) {
+        qCritical("users %s needs a login name", qPrintable(action));
+        return 2;
+    }
+    if (action == u"add") {
+        if (args.size() < 3) {
+            qCritical("users add NAME ORG [RIGHT...] (rights: %s)",
+                      qPrintable(server::UserAccounts::rightNames().join(u", ")));
+            return 2;
+        }
+        ok = accounts.add(name, args[2], args.mid(3), password());
+    } else if (action == u"disable" || action == u"enable") {
+        ok = accounts.setUsable(name, action == u"enable");
+    } else if (action == u"grant" || action == u"revoke") {
+        ok = accounts.setRights(name, args.mid(2), action == u"grant");
+    } else if (action == u"reset-password") {
+        ok = accounts.resetPassword(name, password());
+    } else {
+        qCritical("users list|add|disable|enable|grant|revoke|reset-password");
+        return 2;
+    }
+    if (!ok) {
+        qCritical("users %s: %s", qPrintable(action), qPrintable(accounts.error()));
+        return 1;
+    }
+    qInfo("users %s %s: done", qPrintable(action), qPrintable(name));
+    return 0;
+}
 
 // Into a file, or into a folder where only the newest copies are kept.
 int backup(const QString& url, const QString& to, const QString& keepText) {
@@ -166,7 +218,8 @@ int main(int argc, char** argv) {
         QStringLiteral("init: create the database and exit; "
                        "migrate: copy --from into an empty --to and exit; "
                        "backup: copy --db into a new SQLite file --to while it is in use; "
-                       "audit: print the changes sessions made."));
+                       "audit: print the changes sessions made; "
+                       "users: list|add|disable|enable|grant|revoke|reset-password login accounts."));
     QCommandLineOption dbOption(QStringLiteral("db"),
                                 QStringLiteral("Database: sqlite:PATH or postgresql://user@host:port/db."),
                                 QStringLiteral("url"), QStringLiteral("sqlite:corvexa.sqlite"));
@@ -242,6 +295,10 @@ int main(int argc, char** argv) {
                                  QStringLiteral("id"));
     QCommandLineOption tableOption(QStringLiteral("table"), QStringLiteral("audit: one table's changes."),
                                    QStringLiteral("name"));
+    QCommandLineOption passwordOption(
+        QStringLiteral("password"),
+        QStringLiteral("users add, reset-password: the password (else read from standard input)."),
+        QStringLiteral("password"));
     QCommandLineOption keepOption(QStringLiteral("keep"),
                                   QStringLiteral("backup into a folder: keep the newest N copies (0: all)."),
                                   QStringLiteral("N"), QStringLiteral("0"));
@@ -260,7 +317,7 @@ int main(int argc, char** argv) {
                                                keepOption,         officesOption,
                                                connectionsOption,  idleTransactionOption,
                                                loginTimeoutOption, unauthenticatedOption,
-                                               budgetOption};
+                                               budgetOption,       passwordOption};
     parser.addOptions(options);
     parser.addOption(configOption);
     QStringList arguments = app.arguments();
@@ -302,6 +359,9 @@ int main(int argc, char** argv) {
         filter.table = parser.value(tableOption).trimmed();
         return printAudit(url, filter);
     }
+    if (command == u"users")
+        return users(url, parser.positionalArguments().mid(1), parser.value(passwordOption),
+                     parser.isSet(passwordOption));
     if (command == u"init") {
         demo::DemoOptions options{parser.value(scaleOption).toInt(), QDate::currentDate()};
         bool officesOk = false;
@@ -314,7 +374,7 @@ int main(int argc, char** argv) {
                     options);
     }
     if (!command.isEmpty()) {
-        qCritical("unknown command %s (init, migrate, backup or audit)", qPrintable(command));
+        qCritical("unknown command %s (init, migrate, backup, audit or users)", qPrintable(command));
         return 2;
     }
     auto database = openWithSchema(url);

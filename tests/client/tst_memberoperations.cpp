@@ -216,13 +216,13 @@ private slots:
     // member graduates today unless told otherwise and heads the roster.
     void emptyBranch() {
         QVERIFY(m_server.exec(QStringLiteral(
-            "Insert into DZB_XS (ZB_ID,DZZ_ID,ZB_Index,ZB_Name) VALUES ('XS0099','01',999,'空支部')")));
+            "Insert into DZB_XS (ZB_ID,DZZ_ID,ZB_Index,ZB_Name) VALUES ('S01-0099','01',999,'空支部')")));
         RecordSet& branches = m_dm->set(u"CDS_XS_DZB");
         branches.close();
         branches.open();
         auto f = frameOn(false, branches.rowCount() - 1);
         TFrameDY& frame = *f->frame;
-        QCOMPARE(frame.branchId(), QStringLiteral("XS0099"));
+        QCOMPARE(frame.branchId(), QStringLiteral("S01-0099"));
         for (int c : {Current, PreReview, Added, Decreased})
             QCOMPARE(frame.list(c)->rowCount(), 0);
         QCOMPARE(qobject_cast<QLineEdit*>(frame.panel(Current)->editor(QStringLiteral("Name")))->text(),
@@ -246,7 +246,7 @@ private slots:
                  QStringLiteral("1"));
         QCOMPARE(captions(frame.list(Current)), QStringList{id});
         dropPeople(id);
-        QVERIFY(m_server.exec(QStringLiteral("Delete from DZB_XS where ZB_ID='XS0099'")));
+        QVERIFY(m_server.exec(QStringLiteral("Delete from DZB_XS where ZB_ID='S01-0099'")));
         branches.close();
         branches.open();
     }

@@ -398,7 +398,8 @@ private slots:
 
     // The workbook: template name, date (day without a leading zero),
     // headings in row 4, numbered rows; empty values leave empty cells,
-    // booleans 是/否, floating point with two decimals, dates yyyy-mm-dd.
+    // booleans 是/否, dates yyyy-mm-dd; floating point is a number shown with
+    // two decimals (read back in its plain text).
     void excelOutput() {
         auto frame = frameFor(queryFrameKind(), QStringLiteral("XS"));
         select(*frame, QStringLiteral("全部学生"));
@@ -416,7 +417,7 @@ private slots:
             {"", "数据输出日期：2026年7月5日", "", "", ""},
             {"", "", "", "", ""},
             {"编号", "姓名", "流动党员", "出生日期", "系数"},
-            {"1", "张三", "否", "2000-03-10", "1.00"},
+            {"1", "张三", "否", "2000-03-10", "1"},
             {"2", "李四", "是", "", ""},
             {"", "", "", "", ""},
         };

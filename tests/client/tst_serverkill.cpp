@@ -91,12 +91,13 @@ class TestServerKill : public QObject, testing::ClientFixture {
             // Not the record of stored applies, which the log-in's on-line mark adds to.
             if (table.name == u"Sys_Applied") continue;
             // Logging in marks the user on line: that change and its audit rows
-            // are not the operation's. Of the users the accounts are compared,
-            // the password read as the server's login check reads it.
+            // are not the operation's. Of the users the accounts are compared;
+            // not their passwords, which the server turns into hashes at start
+            // and at a login against one still in clear.
             sql::TranslateOptions secret;
             secret.allowSecret = true;
             const bool users = table.name == u"DZZ_Users";
-            const QString query = users ? QStringLiteral("Select UserID,LoginName,LoginPSWD from DZZ_Users")
+            const QString query = users ? QStringLiteral("Select UserID,LoginName from DZZ_Users")
                                   : table.name == u"Sys_Audit"
                                       ? QStringLiteral("Select * from Sys_Audit where TableName<>'DZZ_Users'")
                                       : QStringLiteral("Select * from ") + table.name;

@@ -4,6 +4,7 @@
 #include "zippackage.h"
 
 #include <QDir>
+#include <QDomDocument>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
@@ -33,6 +34,35 @@ Graduate graduate(int i) {
             QStringLiteral("010-8888") + n,
             QStringLiteral("1380000") + n,
             QStringLiteral("g%1@example.com").arg(n)};
+}
+// The first table's rows of a written document.
+QList<QDomElement> tableRows(const QString& path, QDomDocument& xml) {
+    ZipPackage package;
+    QString error;
+    if (!package.read(path, &error) || !xml.setContent(package.part(QStringLiteral("word/document.xml"))))
+        return {};
+    QList<QDomElement> rows;
+    const QDomElement table = xml.elementsByTagName(QStringLiteral("w:tbl")).at(0).toElement();
+    for (QDomElement r = table.firstChildElement(QStringLiteral("w:tr")); !r.isNull();
+         r = r.nextSiblingElement(QStringLiteral("w:tr")))
+        rows << r;
+    return rows;
+}
+
+QDomElement cellOf(const QDomElement& row, int column) {
+    QDomElement c = row.firstChildElement(QStringLiteral("w:tc"));
+    for (int i = 1; i < column; ++i)
+        c = c.nextSiblingElement(QStringLiteral("w:tc"));
+    return c;
+}
+
+// Whether every paragraph of the row keeps with the next.
+bool keepsWithNext(const QDomElement& row) {
+    const QDomNodeList paragraphs = row.elementsByTagName(QStringLiteral("w:p"));
+    for (int i = 0; i < paragraphs.size(); ++i)
+        if (paragraphs.at(i).toElement().elementsByTagName(QStringLiteral("w:keepNext")).isEmpty())
+            return false;
+    return !paragraphs.isEmpty();
 }
 } // namespace
 
@@ -109,6 +139,86 @@ private slots:
         for (const char* name : {"bk_XueYuan", "bk_BYDY", "bk_Ins", "bk_Wai", "bk_Xiao"})
             QCOMPARE(xml.count(QByteArray("w:name=\"") + name + '"'), 1);
         QVERIFY(package.part(QStringLiteral("word/settings.xml")).contains("<w:hideSpellingErrors/>"));
+    }
+
+    // Identity numbers, telephones and e-mail addresses have no place to
+    // break: where one is wider than its cell its size goes down until it
+    // fits; the form's columns take the usual ones at the table's size.
+    void unbreakableTextsStayOnOneLine_data() {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("smaller");
+        QTest::newRow("identity number") << 6 << "110101199001010011" << false;
+        QTest::newRow("identity number with X") << 6 << "11010119900101001X" << false;
+        QTest::newRow("telephone") << 7 << "0571-88886666" << false;
+        QTest::newRow("mobile") << 8 << "13812345678" << false;
+        QTest::newRow("e-mail") << 9 << "zhangsan2026@example.edu.cn" << false;
+        QTest::newRow("long e-mail") << 9 << "zhang.sanfeng.graduate2026@mail.example.edu.cn" << true;
+        QTest::newRow("identity number in a narrow cell") << 2 << "110101199001010011" << true;
+        QTest::newRow("Chinese text wraps") << 3 << "浙江省杭州市西湖区某某科技有限公司研究开发中心" << false;
+    }
+    void unbreakableTextsStayOnOneLine() {
+        QFETCH(int, column);
+        QFETCH(QString, text);
+        QFETCH(bool, smaller);
+        QTemporaryDir dir;
+        WordDocument doc({dir.path(), nullptr});
+        QVERIFY(doc.newDocument(formTemplate()));
+        QVERIFY(doc.setCell(1, 2, column, text));
+        const OfficeResult result = doc.release(QStringLiteral("登记表"));
+        QVERIFY2(result.ok, qPrintable(result.text()));
+        QDomDocument xml;
+        const QList<QDomElement> rows = tableRows(result.path, xml);
+        QVERIFY(rows.size() == 10);
+        const QDomElement cell = cellOf(rows[1], column);
+        const int width = cell.elementsByTagName(QStringLiteral("w:tcW"))
+                              .at(0)
+                              .toElement()
+                              .attribute(QStringLiteral("w:w"))
+                              .toInt();
+        const QDomElement size = cell.elementsByTagName(QStringLiteral("w:r"))
+                                     .at(0)
+                                     .toElement()
+                                     .elementsByTagName(QStringLiteral("w:sz"))
+                                     .at(0)
+                                     .toElement();
+        const int halfPoints = size.attribute(QStringLiteral("w:val")).toInt();
+        QCOMPARE(halfPoints < 18, smaller);
+        QVERIFY(halfPoints >= 10);
+        // At the size written, the text fits inside the cell's margins at
+        // 0.55 em a Latin letter or digit and 0.9 em an '@' (SimSun draws
+        // them half an em wide).
+        if (smaller) {
+            double ems = 0;
+            for (QChar c : text)
+                ems += c == u'@' ? 0.9 : 0.55;
+            QVERIFY2(ems * halfPoints * 10 <= width - 216 || halfPoints == 10,
+                     qPrintable(QStringLiteral("%1 half-points in %2 twips").arg(halfPoints).arg(width)));
+        }
+    }
+
+    // The signature line below the table goes to a new page only with the
+    // table's last rows: they and the line between keep with the next.
+    void signatureStaysWithTheTable() {
+        QTemporaryDir dir;
+        WordDocument doc({dir.path(), nullptr});
+        QVERIFY(doc.newDocument(formTemplate()));
+        QVERIFY(doc.fillBookmark(QStringLiteral("bk_Ins"), QString()));
+        QCOMPARE(doc.insertRows(20), 20);
+        QVERIFY(doc.keepTableEndWithNext(1, 2));
+        const OfficeResult result = doc.release(QStringLiteral("登记表"));
+        QVERIFY2(result.ok, qPrintable(result.text()));
+        QDomDocument xml;
+        const QList<QDomElement> rows = tableRows(result.path, xml);
+        QCOMPARE(rows.size(), 30);
+        for (int r = 0; r < rows.size(); ++r) {
+            QCOMPARE(keepsWithNext(rows[r]), r >= 28);
+            // No row is split across two pages.
+            QVERIFY(!rows[r].elementsByTagName(QStringLiteral("w:cantSplit")).isEmpty());
+        }
+        const QDomElement after = rows.last().parentNode().nextSiblingElement(QStringLiteral("w:p"));
+        QVERIFY(!after.elementsByTagName(QStringLiteral("w:keepNext")).isEmpty());
+        QVERIFY(after.nextSiblingElement(QStringLiteral("w:p")).text().contains(QStringLiteral("经办人")));
     }
 
     // Word uses 宋体 only when the template names it in Chinese, and it reads

@@ -1,5 +1,6 @@
 // Workbooks written through the office layer and read back: plain exports of
 // item models, and candidate sheets filled into copies of the shipped template.
+#include "printlayout.h"
 #include "tableexport.h"
 #include "workbook.h"
 #include "workbookreader.h"
@@ -109,7 +110,7 @@ private slots:
         auto model = memberList();
         Workbook book({dir_->path(), nullptr});
         QVERIFY(book.newSheet());
-        QCOMPARE(exportModel(book, *model, {4, {1, 0}, {2, 0}}), 2);
+        QCOMPARE(exportModel(book, *model, {4, {1, 0}, QList<int>{2, 0}}), 2);
         QCOMPARE(book.cell(4, 2), QStringLiteral("姓名"));
         QCOMPARE(book.cell(4, 3), QStringLiteral("党员编号"));
         QCOMPARE(book.cell(5, 1), QStringLiteral("1"));
@@ -117,6 +118,124 @@ private slots:
         QCOMPARE(book.cell(6, 1), QStringLiteral("2"));
         QCOMPARE(book.cell(6, 3), QStringLiteral("X01-000001"));
         QCOMPARE(book.cell(7, 1), QString());
+    }
+
+    // A plain sheet prints one page wide on A4 with its caption row on every
+    // page, its title centred over the table and out of the widths; counts
+    // and numeric columns are numbers, codes, names, dates and shares text.
+    void plainSheetsAreSetUpForPrinting_data() {
+        QTest::addColumn<int>("extraColumns");
+        QTest::addColumn<bool>("landscape");
+        QTest::newRow("narrow list: portrait, title in its cell") << 0 << false;
+        QTest::newRow("wide list: landscape, title over columns") << 12 << true;
+    }
+    void plainSheetsAreSetUpForPrinting() {
+        QFETCH(int, extraColumns);
+        QFETCH(bool, landscape);
+        QStandardItemModel model(0, 4 + extraColumns);
+        QStringList captions = {QStringLiteral("党员编号"), QStringLiteral("年龄"),
+                                QStringLiteral("党员比例"), QStringLiteral("志愿书编号")};
+        for (int c = 0; c < extraColumns; ++c)
+            captions << QStringLiteral("转往单位隶属上级党组织%1").arg(c);
+        model.setHorizontalHeaderLabels(captions);
+        for (int c : {1, 2, 3})
+            model.setHeaderData(c, Qt::Horizontal, c != 3, NumberColumnRole);
+        const QStringList ages = {QStringLiteral("21"), QStringLiteral("9"), QString()};
+        for (int r = 0; r < 3; ++r) {
+            QList<QStandardItem*> row = {new QStandardItem(QStringLiteral("X01-00000%1").arg(r)),
+                                         new QStandardItem(ages[r]),
+                                         new QStandardItem(QStringLiteral("12.50%")),
+                                         new QStandardItem(QStringLiteral("00%1").arg(r + 7))};
+            for (int c = 0; c < extraColumns; ++c)
+                row << new QStandardItem(QStringLiteral("某某大学党委"));
+            model.appendRow(row);
+        }
+        Workbook book({dir_->path(), nullptr});
+        QVERIFY(book.newSheet());
+        book.setTitle(1, 3, QStringLiteral("计算机科学与技术学院党委各学生支部情况一览"));
+        book.setCell(2, 1, QStringLiteral("人数"));
+        book.setNumber(2, 2, QStringLiteral("3"));
+        QCOMPARE(exportModel(book, model, {4, {}, {}}), 3);
+        const OfficeResult result = book.release(QStringLiteral("支部"));
+        QVERIFY2(result.ok, qPrintable(result.text()));
+
+        std::vector<SheetPrintLayout> sheets;
+        QString error;
+        QVERIFY2(readPrintLayouts(result.path, sheets, &error), qPrintable(error));
+        QCOMPARE(sheets.size(), size_t(1));
+        const SheetPrintLayout& sheet = sheets.front();
+        QVERIFY(sheet.paperA4);
+        QCOMPARE(sheet.landscape, landscape);
+        QVERIFY(sheet.fitToPage);
+        QCOMPARE(sheet.fitWidth, 1);
+        QCOMPARE(sheet.fitHeight, 0);
+        QVERIFY(sheet.left >= 0.4 && sheet.right >= 0.4 && sheet.top >= 0.5 && sheet.bottom >= 0.5);
+        QCOMPARE(sheet.repeatFirst, 4);
+        QCOMPARE(sheet.repeatLast, 4);
+        // The title stays in its cell, spanning to the right as far as puts
+        // its middle nearest the table's; its column is as wide as the
+        // caption and values below it need.
+        QCOMPARE(sheet.merges.size(), landscape ? 1 : 0);
+        int end = 3;
+        if (landscape) {
+            QVERIFY2(sheet.merges.first().startsWith(QStringLiteral("C1:")),
+                     qPrintable(sheet.merges.first()));
+            end = sheet.merges.first().section(u':', 1).at(0).unicode() - u'A' + 1;
+            QVERIFY(end > 3);
+        }
+        auto width = [&sheet](int c) { return sheet.widths.value(c, 8.43); };
+        double left = 0, span = 0, total = 0;
+        for (int c = 1; c <= 4 + 1 + extraColumns; ++c) {
+            total += width(c);
+            if (c < 3)
+                left += width(c);
+            else if (c <= end)
+                span += width(c);
+        }
+        QVERIFY2(std::abs(left + span / 2 - total / 2) < 20, qPrintable(sheet.merges.join(u' ')));
+        QVERIFY2(sheet.widths.value(3) < 14, qPrintable(QString::number(sheet.widths.value(3))));
+        QVERIFY(sheet.widths.value(2) >= 6); // "党员编号" is 8 wide at least
+        // Numbers: the count, the running numbers, the ages; the shares and
+        // codes written in digits stay text.
+        for (const char* cell : {"B2", "A5", "A6", "A7", "C5", "C6"})
+            QVERIFY2(sheet.numbers.contains(QLatin1String(cell)), cell);
+        for (const char* cell : {"A4", "B5", "D5", "E5", "E7"})
+            QVERIFY2(sheet.texts.contains(QLatin1String(cell)), cell);
+        QVERIFY(!sheet.numbers.contains(QStringLiteral("C7"))); // no value, no cell
+
+        WorkbookReader reader;
+        QVERIFY(reader.open(result.path));
+        QCOMPARE(reader.cellText(1, 3), QStringLiteral("计算机科学与技术学院党委各学生支部情况一览"));
+        QCOMPARE(reader.cellText(6, 3), QStringLiteral("9"));
+        QCOMPARE(reader.cellText(7, 5), QStringLiteral("009"));
+    }
+
+    void numbersAreTold_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("number");
+        QTest::addColumn<int>("decimals");
+        QTest::newRow("count") << "12" << true << 0;
+        QTest::newRow("zero") << "0" << true << 0;
+        QTest::newRow("negative") << "-3" << true << 0;
+        QTest::newRow("two decimals") << "1.00" << true << 2;
+        QTest::newRow("fraction") << "0.5" << true << 1;
+        QTest::newRow("fifteen digits") << "123456789012345" << true << 0;
+        QTest::newRow("sixteen digits") << "1234567890123456" << false << 0;
+        QTest::newRow("identity number") << "110101199001010011" << false << 0;
+        QTest::newRow("code with a leading zero") << "007" << false << 0;
+        QTest::newRow("share") << "12.50%" << false << 0;
+        QTest::newRow("exponent") << "1e5" << false << 0;
+        QTest::newRow("blank around") << " 12" << false << 0;
+        QTest::newRow("empty") << "" << false << 0;
+        QTest::newRow("date") << "2008-05-15" << false << 0;
+    }
+    void numbersAreTold() {
+        QFETCH(QString, text);
+        QFETCH(bool, number);
+        QFETCH(int, decimals);
+        int places = -1;
+        QCOMPARE(readsAsNumber(text, nullptr, &places), number);
+        if (number) QCOMPARE(places, decimals);
     }
 
     void candidateSheetsFromTemplate_data() {

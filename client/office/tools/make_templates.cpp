@@ -155,7 +155,9 @@ QByteArray registrationForm() {
                                   QStringLiteral("家庭固定电话"),
                                   QStringLiteral("手机"),
                                   QStringLiteral("电子邮件")};
-    const QList<int> widths = {1100, 900, 2400, 2400, 1300, 2000, 1400, 1400, 1800};
+    // Twips; the page holds 15238. Identity numbers (18 digits), telephones
+    // and mobiles (11 digits) fit on one line at 9 points; Chinese texts wrap.
+    const QList<int> widths = {1000, 900, 1900, 1900, 1050, 2200, 1650, 1400, 3200};
     QString grid;
     for (int w : widths)
         grid += QStringLiteral(R"(<w:gridCol w:w="%1"/>)").arg(w);
@@ -163,7 +165,8 @@ QByteArray registrationForm() {
     QString header;
     for (int c = 0; c < headings.size(); ++c)
         header += tableCell(widths[c], paragraph(run(headings[c], 18, true), QStringLiteral("center"), 18));
-    rows += QStringLiteral(R"(<w:tr><w:trPr><w:tblHeader/><w:trHeight w:val="560"/></w:trPr>%1</w:tr>)")
+    rows += QStringLiteral(
+                R"(<w:tr><w:trPr><w:cantSplit/><w:trHeight w:val="560"/><w:tblHeader/></w:trPr>%1</w:tr>)")
                 .arg(header);
     for (int r = 1; r <= 9; ++r) {
         QString cells;
@@ -171,7 +174,8 @@ QByteArray registrationForm() {
             QString content = (r == 9 && c == 0) ? mark(QStringLiteral("bk_Ins"), 2, 18) : QString();
             cells += tableCell(widths[c], paragraph(content, QStringLiteral("center"), 18));
         }
-        rows += QStringLiteral(R"(<w:tr><w:trPr><w:trHeight w:val="480"/></w:trPr>%1</w:tr>)").arg(cells);
+        rows += QStringLiteral(R"(<w:tr><w:trPr><w:cantSplit/><w:trHeight w:val="480"/></w:trPr>%1</w:tr>)")
+                    .arg(cells);
     }
     const QString borders = QStringLiteral(
         R"(<w:tblBorders><w:top w:val="single" w:sz="6"/><w:left w:val="single" w:sz="6"/><w:bottom w:val="single" w:sz="6"/><w:right w:val="single" w:sz="6"/><w:insideH w:val="single" w:sz="4"/><w:insideV w:val="single" w:sz="4"/></w:tblBorders>)");
@@ -189,7 +193,9 @@ QByteArray registrationForm() {
                       run(QStringLiteral(" 人，转往校内：")) + mark(QStringLiteral("bk_Xiao"), 4) +
                       run(QStringLiteral(" 人。")));
     body += table;
-    body += paragraph(QString());
+    // The line after the table keeps with the signature line.
+    body += QStringLiteral(R"(<w:p><w:pPr><w:keepNext/><w:rPr>%1<w:sz w:val="21"/></w:rPr></w:pPr></w:p>)")
+                .arg(kRunFont);
     body += paragraph(
         run(QStringLiteral("经办人（签字）：                    二级党组织（盖章）：                    "
                            "年    月    日")));
