@@ -353,6 +353,8 @@ private slots:
         body.insert(QStringLiteral("command"),
                     QStringLiteral("Select A.ZB_ID, B.ZB_Name, C.ZB_Name from DZB_XS A, DZB_XS B, DZB_XS C"));
         for (Client& c : readers) {
+            // Qt would otherwise take in whatever arrives, unasked.
+            c.socket().setReadBufferSize(16 * 1024);
             c.socket().write(wire::encodeFrame({QStringLiteral("open"), 1000, body}));
             QVERIFY(c.socket().waitForBytesWritten(2000));
         }
