@@ -30,6 +30,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
@@ -173,8 +174,7 @@ Rounds concurrentRounds(int sessions, int rounds, const std::function<std::optio
     return out;
 }
 
-const QString kKeepAlive =
-    QStringLiteral("Update DZZ_Users Set UserOnline=1 where UserID=1");
+const QString kKeepAlive = QStringLiteral("Update DZZ_Users Set UserOnline=1 where UserID=1");
 const QString kQuery = QStringLiteral(
     "Select B.DZB_ID, Count(*) AS RS from Stud_XianYou B where B.DZZ_ID='01' group by B.DZB_ID");
 
@@ -224,7 +224,13 @@ int main(int argc, char** argv) {
         serverOptions << QString::fromLocal8Bit(argv[i]);
     server.start(QCoreApplication::applicationDirPath() + QStringLiteral("/corvexa-server"), serverOptions);
     server.waitForStarted();
-    QThread::msleep(500);
+    // Listening once its passwords are hashed: a loaded machine takes longer than a moment.
+    for (int i = 0; i < 200; ++i) {
+        QTcpSocket probeClient;
+        probeClient.connectToHost(QStringLiteral("127.0.0.1"), port);
+        if (probeClient.waitForConnected(100)) break;
+        QThread::msleep(50);
+    }
 
     // 1. The whole organization's current student members.
     const auto* provider = server::ProviderCatalogue::standard().find(QStringLiteral("DSP_XSXY_ALL"));
