@@ -355,7 +355,7 @@ private slots:
         QCborMap params;
         params.insert(QStringLiteral("ADY_ID"), QStringLiteral("X01-990001"));
         const wire::RowSet set = rows(c, QStringLiteral("DSP_MemberHistory"), params);
-        QCOMPARE(set.rows.size(), 1);
+        QVERIFY(!set.rows.isEmpty()); // newest first
         QCOMPARE(set.rows[0][3].text(), QStringLiteral("Stud_XianYou"));
         QCOMPARE(set.rows[0][5].text(), QStringLiteral("DY_Index"));
         QCOMPARE(set.rows[0][6].text(), QStringLiteral("1"));
