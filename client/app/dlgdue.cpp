@@ -42,7 +42,7 @@ TDlgDue::TDlgDue(TDM& dm, Opener opener, QWidget* parent)
     m_tree->setObjectName(QStringLiteral("DueTree"));
     m_tree->setHeaderLabels({QStringLiteral("事项 / 姓名"), QStringLiteral("编号"), QStringLiteral("党支部"),
                              QStringLiteral("日期"), QStringLiteral("说明")});
-    m_tree->setColumnWidth(NameColumn, 330);
+    m_tree->setColumnWidth(NameColumn, 300);
     m_tree->setColumnWidth(IdColumn, 100);
     m_tree->setColumnWidth(BranchColumn, 170);
     m_tree->setColumnWidth(DateColumn, 95);

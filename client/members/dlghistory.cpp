@@ -72,7 +72,7 @@ TDlgHistory::TDlgHistory(TDM& dm, const QString& memberId, const QString& name, 
     auto cell = [this](QString Line::*part) {
         return [this, part](const QString& key) { return m_lines.value(key.toInt()).*part; };
     };
-    m_list->setColumns({{QStringLiteral("时间"), cell(&Line::time), false, 130},
+    m_list->setColumns({{QStringLiteral("时间"), cell(&Line::time), false, 150},
                         {QStringLiteral("登录名"), cell(&Line::login), false, 70},
                         {QStringLiteral("操作"), cell(&Line::kind), false, 45},
                         {QStringLiteral("数据"), cell(&Line::table), false, 110},
