@@ -146,6 +146,8 @@ int main(int argc, char** argv) {
         testing::NoShell shell;
         if (address.isEmpty() || !o.dm->startUp(login, shell)) {
             fprintf(stderr, "cannot log in to %s: %s\n", qPrintable(o.name), qPrintable(login.error()));
+            for (const auto& shown : messages.shown())
+                fprintf(stderr, "  %s\n", qPrintable(shown.text));
             return 1;
         }
         RecordSet& s = o.dm->CDS_Temp();
