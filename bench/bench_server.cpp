@@ -30,7 +30,6 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
@@ -47,6 +46,7 @@ namespace {
 // The benchmark's requests: logged in as the demo administrator, reading
 // organization 01.
 struct Client : wire::BlockingClient {
+    using BlockingClient::BlockingClient;
     bool connectTo(quint16 port) { return BlockingClient::connectTo(QStringLiteral("127.0.0.1"), port); }
     bool login() {
         return hello() && BlockingClient::login(QStringLiteral("admin"), QStringLiteral("demo")) == u"ok";
@@ -91,7 +91,9 @@ Held heldSessions(quint16 port, int count, qint64 serverPid, db::Database* direc
     std::vector<std::thread> threads;
     for (int s = 0; s < count; ++s) {
         threads.emplace_back([&] {
-            Client c;
+            // Each login's password hash costs about 50 ms of a core, so
+            // thousands logging in at once wait their turn for minutes.
+            Client c(600000);
             const bool in = c.connectTo(port) && c.login();
             if (!in) ++errors;
             ++ready;
@@ -224,12 +226,12 @@ int main(int argc, char** argv) {
         serverOptions << QString::fromLocal8Bit(argv[i]);
     server.start(QCoreApplication::applicationDirPath() + QStringLiteral("/corvexa-server"), serverOptions);
     server.waitForStarted();
-    // Listening once its passwords are hashed: a loaded machine takes longer than a moment.
-    for (int i = 0; i < 200; ++i) {
-        QTcpSocket probeClient;
-        probeClient.connectToHost(QStringLiteral("127.0.0.1"), port);
-        if (probeClient.waitForConnected(100)) break;
-        QThread::msleep(50);
+    // The server listens once its database is ready (a first start hashes
+    // the demo users' passwords).
+    for (int i = 0; i < 600; ++i) {
+        Client probeClient;
+        if (probeClient.connectTo(port)) break;
+        QThread::msleep(100);
     }
 
     // 1. The whole organization's current student members.
