@@ -646,6 +646,34 @@ private slots:
         QVERIFY(view.toolTip().isEmpty());
     }
 
+    // The decreased page's long values show whole in a frame of the main
+    // window's size: identity number, mobile, e-mail.
+    void decreasedPanelShowsWholeValues_data() { population_data(); }
+    void decreasedPanelShowsWholeValues() {
+        QFETCH(bool, staff);
+        const QStringList values = {QStringLiteral("32010219991231123X"), QStringLiteral("13912345678"),
+                                    QStringLiteral("zhang.xiaoming2024@njtech.edu.cn")};
+        addMember(staff, 1, QStringLiteral("SFZ_ID,LX_Mobile,LX_Mail"),
+                  QStringLiteral("'%1','%2','%3'").arg(values[0], values[1], values[2]));
+        addRow(staff, "JianSao", 1, 1, QStringLiteral("JianSaoRQ,JianSaoLX"),
+               QStringLiteral("'2026-06-30','毕业转出'"));
+        auto f = frame(staff);
+        f->show();
+        f->openPage(TFrameDZZ::Decreased);
+        f->memberPage(TFrameDZZ::Decreased)->selectRows({0});
+        QTest::qWait(20);
+        const char* fields[] = {"SFZ_ID", "LX_Mobile", "LX_Mail"};
+        for (int i = 0; i < 3; ++i) {
+            auto* edit = f->findChild<QLineEdit*>(QLatin1String(fields[i]));
+            QVERIFY(edit);
+            QCOMPARE(edit->text(), values[i]);
+            const int room = edit->contentsRect().width() - 4; // the line edit's own margins
+            QVERIFY2(room >= edit->fontMetrics().horizontalAdvance(values[i]),
+                     qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(fields[i])).arg(room)));
+            QCOMPARE(edit->cursorPosition(), 0);
+        }
+    }
+
     // Layout A: one selected row exports all, two selected rows only those;
     // the count is always the list's.
     void exportMemberList_data() {
