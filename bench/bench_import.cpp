@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
     }
     QList<testing::SheetRow> sheet;
     for (int i = 1; i <= rows; ++i)
-        sheet << testing::validImportRow(*dm, kind, i % 1000);
+        sheet << testing::validImportRow(*dm, kind, i);
     const QString path = dir.filePath(QStringLiteral("members.xlsx"));
     testing::writeImportXlsx(path, fields, sheet, kind.firstRow);
     window.chooseWorkbook(path);

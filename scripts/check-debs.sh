@@ -2,7 +2,8 @@
 # Builds the two Debian packages and checks them as an office's machine meets
 # them: their contents, lintian, an installation with apt-get, systemd's own
 # check of the unit and the timer, and the installed server started from its
-# configuration file answering a login. Runs as root (it installs the
+# configuration file answering a login, also of a first account added with
+# its `users` command. Runs as root (it installs the
 # packages, and purges them at the end).
 #   check-debs.sh BUILD_DIR
 set -euo pipefail
@@ -58,5 +59,12 @@ for _ in $(seq 100); do
 done
 answer=$(/usr/bin/corvexa-sql --host 127.0.0.1 --port "$port" --user nobody --password x -e "Select 1" 2>&1 || true)
 [[ $answer == *"login refused: unknown-user"* ]] || { cat "$log" >&2; fail "no login answer: $answer"; }
+# The first account, added as the README says, logs in and reads its own row.
+echo 'first secret' | runuser -u corvexa -- /usr/bin/corvexa-server users \
+    --config /etc/corvexa/corvexa-server.conf add secretary 01 students staff >/dev/null 2>&1 ||
+    fail "users add failed"
+answer=$(/usr/bin/corvexa-sql --host 127.0.0.1 --port "$port" --user secretary --password 'first secret' \
+    -e "Select LoginName, GL_XueSheng from DZZ_Users" 2>&1 || true)
+[[ $answer == *secretary*1* ]] || { cat "$log" >&2; fail "the first account does not log in: $answer"; }
 [[ -f /var/lib/corvexa/corvexa.sqlite ]] || fail "no database in /var/lib/corvexa"
-echo "check-debs: $(basename "$server") and $(basename "$desktop") build, pass lintian, install and serve"
+echo "check-debs: $(basename "$server") and $(basename "$desktop") build, pass lintian, install and serve a first account"

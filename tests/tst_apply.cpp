@@ -8,6 +8,7 @@
 #include "sql/schema.h"
 
 #include <QtTest>
+#include <numeric>
 
 using namespace corvexa;
 using Kind = server::RowChange::Kind;
@@ -168,6 +169,80 @@ private slots:
             QVERIFY(m_db->run(*put, {QString::fromLatin1(id), at}).ok);
         applied.pruneNow();
         QCOMPARE(query(QStringLiteral("Select ApplyID from Sys_Applied")), QStringLiteral("new"));
+    }
+
+    // An apply of thousands of rows goes to the database in batches; it
+    // stores exactly its rows, each insert with its own serial, and one
+    // refused row anywhere (checked here, or refused by the database in a
+    // later batch) refuses all of it with that row named, leaving the open
+    // transaction usable.
+    void manyRowsGoTogether_data() {
+        QTest::addColumn<int>("badRow"); // 1-based; 0 for none
+        QTest::addColumn<QString>("message");
+        QTest::newRow("all stored") << 0 << QString();
+        QTest::newRow("stale update, first batch") << 600 << "记录已被其他用户修改或删除";
+        QTest::newRow("duplicate key, last batch") << 2451 << "表 Stud_XianYou 中已有 DY_ID 相同的记录";
+        QTest::newRow("too wide, checked first") << 2480 << "超出宽度";
+    }
+    void manyRowsGoTogether() {
+        QFETCH(int, badRow);
+        QFETCH(QString, message);
+        const QString table = QStringLiteral("Stud_XianYou");
+        const QStringList key{QStringLiteral("SN")};
+        auto member = [](int n) { return QStringLiteral("X05-%1").arg(n, 6, 10, QLatin1Char('0')); };
+        auto row = [&](int n) {
+            return insert({{"DY_ID", member(n)}, {"DZZ_ID", "05"}, {"DZB_ID", "S05-0001"}, {"DY_Index", 1}});
+        };
+        server::ApplyEngine engine(*m_db, m_tr);
+        std::vector<server::RowChange> first;
+        for (int n = 1; n <= 2500; ++n)
+            first.push_back(row(n));
+        auto r = engine.apply(table, key, first);
+        QVERIFY2(r.failed == 0, qPrintable(r.messages.join(u';')));
+        std::vector<qint64> serials(2500);
+        std::iota(serials.begin(), serials.end(), 1);
+        QCOMPARE(r.insertedSerials, serials);
+
+        // Updates of 1..1200, deletes of 1201..2400, 100 new members.
+        std::vector<server::RowChange> second;
+        for (int n = 1; n <= 1200; ++n)
+            second.push_back({Kind::Update, {{"DY_Index", 2}}, {{"SN", n}, {"DY_Index", 1}}});
+        for (int n = 1201; n <= 2400; ++n)
+            second.push_back({Kind::Delete, {}, {{"SN", n}}});
+        for (int n = 2501; n <= 2600; ++n)
+            second.push_back(row(n));
+        if (badRow == 600) second[599].original.insert(QStringLiteral("DY_Index"), 7);
+        if (badRow == 2451) second[2450].values.insert(QStringLiteral("DY_ID"), member(1));
+        if (badRow == 2480) second[2479].values.insert(QStringLiteral("DZB_ID"), QStringLiteral("S05-00001"));
+
+        QVERIFY(m_db->beginTransaction());
+        QCOMPARE(engine
+                     .apply(QStringLiteral("DZB_XS"), {QStringLiteral("ZB_ID")},
+                            {insert({{"ZB_ID", "S05-0009"}, {"DZZ_ID", "05"}, {"ZB_Name", "第九支部"}})})
+                     .failed,
+                 0);
+        r = engine.apply(table, key, second);
+        QVERIFY(m_db->exec(QStringLiteral("COMMIT")));
+        QCOMPARE(query(QStringLiteral("Select Count(*) from DZB_XS where ZB_ID='S05-0009'")),
+                 QStringLiteral("1"));
+        const QString stored =
+            query(QStringLiteral("Select Count(*),Sum(DY_Index),Max(SN) from Stud_XianYou"));
+        if (!badRow) {
+            QVERIFY2(r.failed == 0, qPrintable(r.messages.join(u';')));
+            QCOMPARE(r.insertedSerials.size(), size_t(100));
+            QCOMPARE(r.insertedSerials.front(), 2501);
+            QCOMPARE(r.insertedSerials.back(), 2600);
+            QCOMPARE(stored, QStringLiteral("1400,2600,2600"));
+            QCOMPARE(query(QStringLiteral("Select Count(*) from Stud_XianYou where DY_Index=2 and SN<=1200")),
+                     QStringLiteral("1200"));
+            return;
+        }
+        QCOMPARE(r.failed, 1);
+        QVERIFY2(r.messages.at(0).startsWith(QStringLiteral("第%1行：").arg(badRow)),
+                 qPrintable(r.messages.join(u';')));
+        QVERIFY2(r.messages.at(0).contains(message), qPrintable(r.messages.join(u';')));
+        QCOMPARE(r.insertedSerials, std::vector<qint64>(100, -1));
+        QCOMPARE(stored, QStringLiteral("2500,2500,2500"));
     }
 
     // Dates and NULL originals take part in matching.

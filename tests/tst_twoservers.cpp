@@ -2,7 +2,8 @@
 // mode, started here): the soak's sessions spread over both, one server is
 // killed half-way, its sessions connect again through the balancer to the
 // other and go on, and at the end every row is as the sessions tallied; a
-// cancel through either server stops the statement; the desktop program's
+// cancel through either server stops the statement; failed logins through
+// one server count at the other; the desktop program's
 // connection finds the other server after its own went away. Short here; a long run by hand (QtTest's own
 // limit of five minutes a test function raised):
 //   export QTEST_FUNCTION_TIMEOUT=1200000 CORVEXA_TWO_SERVERS_SESSIONS=60 CORVEXA_TWO_SERVERS_SECONDS=300
@@ -113,6 +114,17 @@ class TestTwoServers : public QObject {
         }
         *error = QStringLiteral("haproxy does not listen");
         return false;
+    }
+
+    // The result a server gives a login.
+    QString loginResult(int server, const QString& user, const QString& password) {
+        wire::BlockingClient c(5000);
+        if (!c.connectTo(QStringLiteral("127.0.0.1"), m_ports[server]) || !c.hello())
+            return QStringLiteral("no connection");
+        QCborMap body;
+        body.insert(QStringLiteral("user"), user);
+        body.insert(QStringLiteral("password"), password);
+        return c.request(QStringLiteral("login"), body).body.value(QStringLiteral("result")).toString();
     }
 
     // The server log's lines, for a failure.
@@ -248,6 +260,29 @@ private slots:
         QVERIFY(cancelled);
         QCOMPARE(stopped.body.value(QStringLiteral("message")).toString(),
                  QStringLiteral("语句已按请求取消"));
+    }
+
+    // Failed logins through both servers add up: with five allowed a minute,
+    // three through one and two through the other pause the name at both,
+    // where neither server alone has seen five.
+    void loginThrottleCountsAcrossServers_data() {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<int>("lastFailureOn");
+        QTest::newRow("fifth failure through the second") << QStringLiteral("zhigong") << 1;
+        QTest::newRow("fifth failure through the first") << QStringLiteral("biye") << 0;
+    }
+    void loginThrottleCountsAcrossServers() {
+        QFETCH(QString, user);
+        QFETCH(int, lastFailureOn);
+        for (int i = 0; i < 5; ++i) {
+            const int server = (i % 2 == 0) == (lastFailureOn == 0) ? 0 : 1;
+            QCOMPARE(loginResult(server, user, QStringLiteral("wrong")), QStringLiteral("wrong-password"));
+        }
+        for (int server : {0, 1})
+            QCOMPARE(loginResult(server, user, QStringLiteral("demo")), QStringLiteral("throttled"));
+        // Another name from the same address still logs in.
+        QCOMPARE(loginResult(1 - lastFailureOn, QStringLiteral("xuesheng"), QStringLiteral("demo")),
+                 QStringLiteral("ok"));
     }
 
     // The program's connection through the balancer, on the first server;

@@ -592,6 +592,9 @@ void TFormMain::showFrame(int tag, const QString& kind) {
         if (!kind.isEmpty()) m_current->FrameKind = kind;
         m_current->FrameShow();
     } else {
+        // Another frame: the one shown settles its edits first (a tree whose
+        // selection changed has asked already, and nothing is pending then).
+        if (!m_closing && !m_current->FrameCanLeave()) return;
         m_current->FrameLeave();
         m_workArea->panelLayout->removeWidget(m_current);
         m_current->hide();
@@ -705,6 +708,11 @@ bool TFormMain::event(QEvent* event) {
 void TFormMain::closeEvent(QCloseEvent* event) {
     if (m_askBeforeClose &&
         messages().show(MessageKind::Quit, QStringLiteral("确定要退出本系统吗？")) != MessageAnswer::Yes) {
+        event->ignore();
+        return;
+    }
+    // Edits not yet stored are saved, dropped or keep the program open.
+    if (m_current && !m_current->FrameCanLeave()) {
         event->ignore();
         return;
     }

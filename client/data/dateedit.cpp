@@ -1,6 +1,7 @@
 #include "dateedit.h"
 
 #include "services.h"
+#include "widgethelpers.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -72,10 +73,39 @@ QDate DateEdit::parse(const QString& text) {
 void DateEdit::setDate(QDate date) {
     if (!date.isValid()) date = QDate();
     // The same date again (a bound record showing what was just typed) leaves
-    // the date to go back to as it was.
-    if (date != m_date) m_kept = m_date = date;
+    // the date to go back to, and an unreadable text, as they are.
+    if (date != m_date) {
+        m_date = date;
+        // While the user types, the record may show passing values (editing
+        // starts); the date to go back to stays the one before the typing.
+        if (!m_typing) {
+            m_kept = date;
+            setUnreadable(false);
+        }
+    }
+    if (m_unreadable) return;
     // A text being typed that already stands for the date stays as it is.
     if (parse(text()) != m_date || (m_date.isNull() && !text().trimmed().isEmpty())) showDate();
+}
+
+QString DateEdit::unreadableReason() const {
+    if (!m_unreadable) return {};
+    const QDate date = parse(text());
+    if (date.isValid()) return QStringLiteral("日期不能晚于%1。").arg(m_maximum.toString(kShown));
+    return QStringLiteral("“%1”不是有效的日期，请按“年-月-日”输入，例如2006-03-15。").arg(text().trimmed());
+}
+
+void DateEdit::revert() {
+    m_typing = false;
+    m_kept = m_date;
+    setUnreadable(false);
+    showDate();
+}
+
+void DateEdit::setUnreadable(bool unreadable) {
+    m_unreadable = unreadable;
+    if (!unreadable) m_warned.clear();
+    markField(this, unreadable ? FieldMark::Unreadable : FieldMark::None, unreadableReason());
 }
 
 void DateEdit::setMaximumDate(QDate last) {
@@ -94,14 +124,23 @@ void DateEdit::take(QDate date) {
 }
 
 // A text that reads as an allowed date is taken at once, so the record starts
-// editing while the user types; anything else waits for the field to be left.
+// editing while the user types; while it does not, the field holds the date it
+// had before the typing (a part of the text may have read as a date on the way).
 void DateEdit::typed(const QString& text) {
+    m_typing = true;
+    const QDate date = parse(text);
     if (text.trimmed().isEmpty()) {
+        m_unreadable = false;
         if (!m_required) take(QDate());
         return;
     }
-    const QDate date = parse(text);
-    if (date.isValid() && allowed(date)) take(date);
+    if (date.isValid() && allowed(date)) {
+        if (m_unreadable) setUnreadable(false);
+        take(date);
+        return;
+    }
+    m_unreadable = true;
+    take(m_kept);
 }
 
 void DateEdit::finished() {
@@ -111,23 +150,27 @@ void DateEdit::finished() {
     const bool empty = text.trimmed().isEmpty();
     if ((empty && !m_required) || (date.isValid() && allowed(date))) {
         take(date);
+        m_typing = false;
         m_kept = date;
+        setUnreadable(false);
         showDate();
         return;
     }
-    // The field goes back to the date it held before the typing (a part of
-    // the text may have read as a date on the way), before the box takes the
-    // focus, which would end the editing a second time.
+    // The box takes the focus, which would end the editing a second time.
     m_refusing = true;
     take(m_kept);
-    showDate();
-    if (empty)
+    if (empty) {
+        m_typing = false;
+        showDate();
         ShowWarning(QStringLiteral("请输入日期，例如2006-03-15。"));
-    else if (!date.isValid())
-        ShowWarning(
-            QStringLiteral("“%1”不是有效的日期，请按“年-月-日”输入，例如2006-03-15。").arg(text.trimmed()));
-    else
-        ShowWarning(QStringLiteral("日期不能晚于%1。").arg(m_maximum.toString(kShown)));
+    } else {
+        // The text stays, marked, for the user to mend; said once per text.
+        setUnreadable(true);
+        if (m_warned != text) {
+            m_warned = text;
+            ShowWarning(unreadableReason());
+        }
+    }
     m_refusing = false;
 }
 
@@ -145,7 +188,9 @@ void DateEdit::showCalendar() {
             m_popup->hide();
             if (!allowed(date)) return;
             take(date);
+            m_typing = false;
             m_kept = date;
+            setUnreadable(false);
             showDate();
         };
         connect(m_calendar, &QCalendarWidget::clicked, this, picked);

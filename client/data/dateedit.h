@@ -4,9 +4,11 @@
 // years in the 1950–2049 window), shows dates as yyyy-mm-dd and opens a
 // calendar that starts on the date shown, or near today when there is none.
 //
-// A typed text is taken as soon as it reads as a date; one that is still
-// unreadable (or after the latest date allowed) when the user leaves the
-// field is refused with a message and the field shows its date again.
+// A typed text is taken as soon as it reads as a date. While the text cannot
+// be read (or is after the latest date allowed) the field keeps the date it
+// held before the typing; leaving it says why, and the text stays in the
+// field, marked, until the user mends it or the record is shown again
+// (revert). Nothing typed is replaced by another date.
 #include <QDate>
 #include <QLineEdit>
 
@@ -34,6 +36,13 @@ public:
     void setRequired(bool required);
     bool isRequired() const { return m_required; }
 
+    // The typed text is not a date the field takes: it is kept, marked.
+    bool isUnreadable() const { return m_unreadable; }
+    // Why the typed text is not taken (empty while it is).
+    QString unreadableReason() const;
+    // Drops an unreadable text and shows the date held.
+    void revert();
+
     // The calendar, shown under the field.
     void showCalendar();
     QCalendarWidget* calendar() const { return m_calendar; }
@@ -56,6 +65,8 @@ private:
     void take(QDate date);
     bool allowed(QDate date) const { return !m_maximum.isValid() || date <= m_maximum; }
     void showDate();
+    // Marks the field while its text is not a date it takes.
+    void setUnreadable(bool unreadable);
     // The calendar and clear buttons and the hint only on a field to type in.
     void showButtons();
 
@@ -67,6 +78,9 @@ private:
     QCalendarWidget* m_calendar = nullptr;
     bool m_required = false;
     bool m_refusing = false;
+    bool m_unreadable = false;
+    bool m_typing = false; // typed since the date was last shown or taken
+    QString m_warned;      // the unreadable text last said
 };
 
 } // namespace corvexa::client

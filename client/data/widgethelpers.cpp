@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPalette>
+#include <QVariant>
 
 namespace corvexa::client {
 
@@ -60,6 +62,38 @@ QString NumKeyFilter::accepted(QObject* watched, const QString& typed) const {
         text[i] = u'X';
     }
     return text;
+}
+
+namespace {
+const char* const kMarkProperty = "corvexaFieldMark";
+const char* const kPaletteProperty = "corvexaFieldPalette";
+const char* const kTipProperty = "corvexaFieldTip";
+} // namespace
+
+void markField(QWidget* field, FieldMark mark, const QString& tip) {
+    if (!field || fieldMark(field) == mark) {
+        if (field && mark != FieldMark::None) field->setToolTip(tip);
+        return;
+    }
+    // The field's own palette and tip (a read-only field is painted) come back unmarked.
+    if (fieldMark(field) == FieldMark::None) {
+        field->setProperty(kPaletteProperty, QVariant::fromValue(field->palette()));
+        field->setProperty(kTipProperty, field->toolTip());
+    }
+    field->setProperty(kMarkProperty, int(mark));
+    if (mark == FieldMark::None) {
+        field->setPalette(field->property(kPaletteProperty).value<QPalette>());
+        field->setToolTip(field->property(kTipProperty).toString());
+        return;
+    }
+    QPalette palette = field->property(kPaletteProperty).value<QPalette>();
+    palette.setColor(QPalette::Base, mark == FieldMark::Full ? QColor(255, 236, 160) : QColor(255, 200, 200));
+    field->setPalette(palette);
+    field->setToolTip(tip);
+}
+
+FieldMark fieldMark(const QWidget* field) {
+    return FieldMark(field->property(kMarkProperty).toInt());
 }
 
 void FillComboFromSet(QComboBox* combo, RecordSet& set, const QString& field) {

@@ -32,6 +32,13 @@ private:
     int m_letterPlace;
 };
 
+// How a field shows the state of what is typed in it: full (its text takes
+// all the bytes its field holds) or unreadable (kept, not taken). The tip says
+// why; None gives the field its own colours back.
+enum class FieldMark { None, Full, Unreadable };
+void markField(QWidget* field, FieldMark mark, const QString& tip = {});
+FieldMark fieldMark(const QWidget* field);
+
 // Clears the combo and adds the field's text of every row, opening the set
 // when closed; the set is left after its last row.
 void FillComboFromSet(QComboBox* combo, RecordSet& set, const QString& field);

@@ -134,7 +134,9 @@ QDomElement makeRun(QDomDocument& doc, const QDomElement& paragraph, const QStri
 }
 // The width a run of text without break opportunities takes, in twips at
 // the size in half-points: Latin letters, digits and signs as a sans-serif
-// font draws them, a little generous, so what is estimated to fit does.
+// font draws them, a little generous, so what is estimated to fit does. No
+// sign counts less than half an em: SimSun, the forms' font, draws every one
+// that wide.
 int unbreakableWidth(const QString& text, int halfPoints) {
     double widest = 0, current = 0;
     for (const QChar c : text) {
@@ -146,7 +148,7 @@ int unbreakableWidth(const QString& text, int halfPoints) {
         }
         double em = 0.58;
         if (QStringView(u"ijlft.,;:!|'").contains(c))
-            em = 0.32;
+            em = 0.5;
         else if (u == u'@')
             em = 1.0;
         else if (u == u'm' || u == u'w' || u == u'W' || u == u'M')

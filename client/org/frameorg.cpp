@@ -1,6 +1,7 @@
 #include "frameorg.h"
 
 #include "data/datamodule.h"
+#include "data/editcontroller.h"
 #include "data/listview.h"
 #include "data/services.h"
 #include "frames/appicons.h"
@@ -89,6 +90,10 @@ TFrameDZZ::TFrameDZZ(TDM& dm, const OrgPopulation& population, QWidget* parent)
 }
 
 TFrameDZZ::~TFrameDZZ() = default;
+
+bool TFrameDZZ::FrameCanLeave() {
+    return !m_transfer || m_transfer->editing().settle();
+}
 
 int TFrameDZZ::tag() const {
     return m_population.tag;

@@ -36,7 +36,8 @@ public:
 
     int tag() const override;
     void FrameInit() override;
-    bool FrameCanLeave() override { return true; }
+    // The transfer panel's pending edits are saved, dropped or kept.
+    bool FrameCanLeave() override;
     void FrameLeave() override;
     void FrameShow() override;
 

@@ -177,6 +177,7 @@ void OrgMemberPage::load() {
 }
 
 void OrgMemberPage::refresh() {
+    if (canReload && !canReload()) return;
     if (AskConfirm(QStringLiteral(
             "只有在支部管理部分修改过党员数据后才需要刷新数据。\n\n刷新数据可能需要较长时间。\n\n确定要刷新数"
             "据吗？")) != MessageAnswer::Yes)

@@ -5,6 +5,7 @@
 // and, for the journals, deleting rows. A list row is a member's DY_ID; its
 // texts are read from the organization-wide set (and the letter numbers).
 #include <QWidget>
+#include <functional>
 
 class QAction;
 class QIcon;
@@ -33,8 +34,9 @@ public:
 
     // Reads the organization's rows again.
     void load();
-    // 数据刷新: asks first.
+    // 数据刷新: asks first; not while canReload says no (edits kept).
     void refresh();
+    std::function<bool()> canReload;
     // Deletes the selected rows' journal rows of the work year; asks first.
     void deleteSelected();
     void exportList();

@@ -2,6 +2,7 @@
 
 #include "data/datamodule.h"
 #include "data/dateedit.h"
+#include "data/editcontroller.h"
 #include "data/errors.h"
 #include "data/listview.h"
 #include "data/recordsetbinder.h"
@@ -106,7 +107,8 @@ int addCell(QGridLayout* grid, int index, int columns, const QString& caption, Q
 
 OrgTransferPanel::OrgTransferPanel(TDM& dm, const OrgPopulation& population, OrgMemberPage& page)
     : QWidget(&page), execDialog([](QDialog& dialog) { return dialog.exec(); }), m_dm(dm),
-      m_population(population), m_page(page), m_set(page.set()), m_binder(new RecordSetBinder(&m_set, this)) {
+      m_population(population), m_page(page), m_set(page.set()), m_edit(new EditController(m_set, this)),
+      m_binder(m_edit->binder()) {
     setObjectName(QStringLiteral("TransferPanel"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -124,6 +126,7 @@ OrgTransferPanel::OrgTransferPanel(TDM& dm, const OrgPopulation& population, Org
         if (field == u"SFZ_ID" && f.editable) edit->installEventFilter(new NumKeyFilter(edit, 18));
         const bool isLong = isLongField(field);
         edit->setMinimumWidth(isLong ? longFieldWidth(edit, field) : 90);
+        m_binder->setCaption(field, QString::fromUtf8(f.caption).remove(u'：'));
         i = addCell(memberGrid, i, 3, QString::fromUtf8(f.caption), edit, isLong ? 2 : 1);
     }
     for (int c = 1; c < 6; c += 2)
@@ -158,6 +161,9 @@ OrgTransferPanel::OrgTransferPanel(TDM& dm, const OrgPopulation& population, Org
         {"收到回执日期：", date},       {"转往单位名称：", unit},
         {"转往单位所在地区：", region}, {"转往单位隶属上级党组织：", party},
         {"介绍信编号：", m_schoolNo},   {"高工委编号：", m_provincialNo}};
+    for (const auto& [caption, widget] : cells)
+        if (!widget->objectName().isEmpty())
+            m_binder->setCaption(widget->objectName(), QString::fromUtf8(caption).remove(u'：'));
     int r = 1;
     for (const auto& [caption, widget] : cells) {
         grid->addWidget(new QLabel(QString::fromUtf8(caption), transfer), r, 0, Qt::AlignRight);
@@ -197,9 +203,18 @@ OrgTransferPanel::OrgTransferPanel(TDM& dm, const OrgPopulation& population, Org
             [this] { runAction([this] { printLetters(LetterKind::School); }); });
     connect(actProvincialLetter, &QAction::triggered, this,
             [this] { runAction([this] { printLetters(LetterKind::Provincial); }); });
-    connect(&page, &OrgMemberPage::currentRowChanged, this, [this] { runAction([this] { followList(); }); });
+    m_edit->setStore([this] { return storeCurrent(); });
+    m_edit->attachList(
+        page.list(), [this](int listRow) { return setRowOf(listRow); },
+        [this](int setRow) { return listRowOf(setRow); });
+    // A reload of the page shows its current row, selected; a reload asks first.
+    connect(&page, &OrgMemberPage::currentRowChanged, m_edit, &EditController::showCurrent);
+    page.canReload = [this] { return m_edit->settle(); };
     connect(&page, &OrgMemberPage::selectionChanged, this, &OrgTransferPanel::updateActions);
-    connect(&m_set, &RecordSet::stateChanged, this, &OrgTransferPanel::updateActions);
+    connect(m_edit, &EditController::changed, this, [this] {
+        showLetterNumbers();
+        updateActions();
+    });
     updateActions();
 }
 
@@ -209,28 +224,6 @@ QList<int> OrgTransferPanel::setRowsOf(const QString& id) const {
     for (int r = 0; field >= 0 && r < m_set.rowCount(); ++r)
         if (m_set.displayText(r, field) == id) rows << r;
     return rows;
-}
-
-void OrgTransferPanel::followList() {
-    if (m_following || !m_set.isOpen()) return;
-    const int current = m_page.list()->currentRow();
-    const int setRow = current < 0 ? -1 : setRowOf(current);
-    if (setRow < 0 || setRow == m_set.currentRow()) {
-        showLetterNumbers();
-        return;
-    }
-    m_following = true;
-    try {
-        if (m_set.isEditing()) save();
-        m_set.moveTo(setRow);
-    } catch (...) {
-        m_following = false;
-        throw;
-    }
-    m_following = false;
-    m_binder->refresh();
-    showLetterNumbers();
-    updateActions();
 }
 
 // The set row a list row stands for: a member's n-th list row is his n-th
@@ -244,6 +237,17 @@ int OrgTransferPanel::setRowOf(int listRow) const {
     return setRowsOf(id).value(nth, -1);
 }
 
+int OrgTransferPanel::listRowOf(int setRow) const {
+    const int id = m_set.fieldIndex(u"DY_ID");
+    if (setRow < 0 || setRow >= m_set.rowCount() || id < 0) return -1;
+    const QString key = m_set.displayText(setRow, id);
+    const int nth = int(setRowsOf(key).indexOf(setRow));
+    const ListView* list = m_page.list();
+    for (int r = 0, seen = 0; r < list->rowCount(); ++r)
+        if (list->key(r) == key && seen++ == nth) return r;
+    return -1;
+}
+
 void OrgTransferPanel::showLetterNumbers() {
     const int setRow = m_set.currentRow();
     const int id = m_set.fieldIndex(u"DY_ID");
@@ -255,19 +259,22 @@ void OrgTransferPanel::showLetterNumbers() {
 // The record goes through the set: typed texts are values, never statement
 // text, and an empty receipt date is stored as none.
 void OrgTransferPanel::save() {
-    if (!m_set.isEditing() && !m_set.hasChanges()) return;
+    m_edit->save();
+}
+
+bool OrgTransferPanel::storeCurrent() {
     const RecordSet::Snapshot before = m_set.snapshot();
     const int row = m_set.currentRow();
     try {
         TDM::applyOrRaise(m_set);
     } catch (...) {
+        // The edits stay pending, as typed, to be saved again or cancelled.
         m_set.restore(before);
-        m_set.cancelUpdates();
-        m_binder->refresh();
         throw;
     }
     showStored({row});
     updateActions();
+    return true;
 }
 
 // A member who left twice this year has two rows of one record: the rows not
@@ -302,14 +309,12 @@ void OrgTransferPanel::showStored(const QList<int>& storedRows) {
 }
 
 void OrgTransferPanel::cancel() {
-    m_set.cancel();
-    m_binder->refresh();
-    updateActions();
+    m_edit->cancel();
 }
 
 void OrgTransferPanel::signReceipts() {
     const QList<int> rows = m_page.selectedRows();
-    if (rows.isEmpty()) return;
+    if (rows.isEmpty() || !m_edit->settle()) return;
     TDlgHuiZhi dialog(this);
     if (execDialog(dialog) != QDialog::Accepted) return;
     const Value received = Value::fromBool(dialog.received());
@@ -362,8 +367,9 @@ LetterMember OrgTransferPanel::letterMember(int listRow) const {
     return member;
 }
 
+// Letters show what the server holds: pending edits are settled first.
 void OrgTransferPanel::printLetters(LetterKind kind) {
-    if (!m_letters) return;
+    if (!m_letters || !m_edit->settle()) return;
     QList<LetterMember> members;
     for (int row : m_page.selectedRows())
         members << letterMember(row);
@@ -371,7 +377,7 @@ void OrgTransferPanel::printLetters(LetterKind kind) {
 }
 
 void OrgTransferPanel::updateActions() {
-    const bool editing = m_set.isEditing();
+    const bool editing = m_edit->isPending();
     actSave->setEnabled(editing);
     actCancel->setEnabled(editing);
     actReceipt->setEnabled(!editing && !m_page.selectedRows().isEmpty());

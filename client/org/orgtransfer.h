@@ -15,6 +15,7 @@ class QToolButton;
 
 namespace corvexa::client {
 
+class EditController;
 class OrgMemberPage;
 class RecordSet;
 class RecordSetBinder;
@@ -41,18 +42,22 @@ public:
     // How the receipt and settings dialogs are run (tests step in).
     std::function<int(QDialog&)> execDialog;
 
-    // Stores the row being edited; a failure leaves it as the server holds it.
+    // Stores the row being edited; a refusal leaves the edits pending, shown.
     void save();
     void cancel();
     void signReceipts();
     void printLetters(LetterKind kind);
-    // The set follows the list's current row (saving an edit first).
-    void followList();
     void updateActions();
+    // The set follows the list's current row; a row change stores the edits.
+    EditController& editing() const { return *m_edit; }
     // The letter numbers of the row shown (students: from their own set).
     void showLetterNumbers();
 
 private:
+    // The apply of the current row: true once the server stored it.
+    bool storeCurrent();
+    // The list row of a set row: a member's n-th row of the set is his n-th list row.
+    int listRowOf(int setRow) const;
     // Every row of the set for the member (a member can leave twice a year).
     QList<int> setRowsOf(const QString& id) const;
     int setRowOf(int listRow) const;
@@ -64,11 +69,11 @@ private:
     const OrgPopulation& m_population;
     OrgMemberPage& m_page;
     RecordSet& m_set;
-    RecordSetBinder* m_binder;
+    EditController* m_edit;
+    RecordSetBinder* m_binder; // the controller's
     QLineEdit* m_schoolNo;
     QLineEdit* m_provincialNo;
     LetterService* m_letters = nullptr;
-    bool m_following = false;
 };
 
 } // namespace corvexa::client

@@ -1,6 +1,7 @@
 #include "templateframe.h"
 
 #include "data/datamodule.h"
+#include "data/editcontroller.h"
 #include "data/errors.h"
 #include "data/recordsetbinder.h"
 #include "data/recordsetmodel.h"
@@ -139,19 +140,18 @@ TFrameTemplates::TFrameTemplates(TDM& dm, const TemplateFrameKind& kind, QWidget
     gridTemplates->setMinimumWidth(gridTemplates->fontMetrics().horizontalAdvance(u'0') * 40 + 40);
     connect(gridTemplates, &QTableView::doubleClicked, this,
             [this] { runAction([this] { runTemplate(); }); });
-    connect(gridTemplates->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& index) {
-                RecordSet& set = templates();
-                if (!index.isValid() || index.row() == set.currentRow()) return;
-                runAction([&] { set.moveTo(index.row()); });
-                updateActions();
-            });
+    // The highlighted row is the template every action acts on (a new one
+    // once the wizard stored it); renames stay pending until 保存修改.
+    m_edit = new EditController(list, this);
+    m_edit->setStoresOnRowChange(false);
+    m_edit->attachGrid(gridTemplates);
+    connect(m_edit, &EditController::changed, this, &TFrameTemplates::updateActions);
     memoSQL = new QPlainTextEdit(top);
     memoSQL->setObjectName(QStringLiteral("memoSQL"));
     memoSQL->setReadOnly(true);
     memoComment = new QPlainTextEdit(top);
     memoComment->setObjectName(QStringLiteral("memoComment"));
-    m_binder = new RecordSetBinder(&list, this);
+    m_binder = m_edit->binder();
     m_binder->bind(memoSQL, QStringLiteral("SQLText"));
     m_binder->setReadOnly(QStringLiteral("SQLText"), true);
     m_binder->bind(memoComment, QStringLiteral("SQLComment"));
@@ -191,12 +191,6 @@ TFrameTemplates::TFrameTemplates(TDM& dm, const TemplateFrameKind& kind, QWidget
     body()->addWidget(bar);
     body()->addWidget(splitter, 1);
 
-    for (auto signal : {&RecordSet::resetDone, &RecordSet::stateChanged, &RecordSet::opened})
-        connect(&list, signal, this, &TFrameTemplates::updateActions);
-    connect(&list, &RecordSet::rowRemoved, this, &TFrameTemplates::updateActions);
-    connect(&list, &RecordSet::rowInserted, this, &TFrameTemplates::updateActions);
-    connect(&list, &RecordSet::rowChanged, this, &TFrameTemplates::updateActions);
-    connect(&list, &RecordSet::currentRowChanged, m_binder, &RecordSetBinder::refresh);
     resetStatus();
     updateActions();
 }
@@ -228,24 +222,15 @@ void TFrameTemplates::FrameLeave() {
     updateActions();
 }
 
-void TFrameTemplates::settlePendingEdits() {
-    RecordSet& list = templates();
-    if (!list.isOpen() || (!list.hasChanges() && !list.isEditing())) return;
-    if (AskConfirm(QStringLiteral("模版列表中有尚未保存的修改，是否保存？")) == MessageAnswer::Yes) {
-        list.post();
-        if (list.applyUpdates() != 0) RaiseApplyError();
-    } else {
-        list.cancel();
-        list.cancelUpdates();
-    }
+bool TFrameTemplates::settlePendingEdits() {
+    return m_edit->settle(QStringLiteral("模版列表中有尚未保存的修改，是否保存？"));
 }
 
 void TFrameTemplates::FrameShow() {
     RecordSet& list = templates();
     // Another subject's list replaces this one only once its edits are settled;
     // a save the server refuses keeps this list, with its edits, on screen.
-    bool settled = runAction([this] { settlePendingEdits(); });
-    if (!settled) {
+    if (!settlePendingEdits()) {
         FrameKind = m_shownType;
         updateActions();
         return;
@@ -268,9 +253,9 @@ void TFrameTemplates::FrameShow() {
 
 void TFrameTemplates::updateActions() {
     RecordSet& list = templates();
-    const bool rows = list.isOpen() && !list.isEmpty();
-    actSQL->setEnabled(rows);
-    actDelSQL->setEnabled(rows);
+    const bool current = m_edit && m_edit->currentRecord() >= 0;
+    actSQL->setEnabled(current);
+    actDelSQL->setEnabled(current);
     actExcel->setEnabled(result().isOpen());
     const bool pending = list.isOpen() && (list.hasChanges() || list.isEditing());
     actApply->setEnabled(pending);
@@ -279,8 +264,9 @@ void TFrameTemplates::updateActions() {
 
 void TFrameTemplates::runTemplate() {
     RecordSet& list = templates();
-    if (!list.isOpen() || list.isEmpty()) return;
-    list.post(); // a renamed template runs under its new name
+    // The highlighted template; a rename typed in its cell runs under the new name.
+    if (!m_edit->commit() || m_edit->currentRecord() < 0) return;
+    list.post();
     const QString name = list.text(u"TempName");
     RecordSet& rows = result();
     rows.close();
@@ -318,7 +304,10 @@ void TFrameTemplates::newTemplate() {
 
 void TFrameTemplates::deleteTemplate() {
     RecordSet& list = templates();
-    if (!list.isOpen() || list.isEmpty()) return;
+    if (!m_edit->commit() || m_edit->currentRecord() < 0) return;
+    if (AskDelete(QStringLiteral("确定要删除%1模版“%2”吗？").arg(noun(), list.text(u"TempName"))) !=
+        MessageAnswer::Yes)
+        return;
     list.remove();
     updateActions();
     // A refusal leaves the deletion pending, to be saved again or cancelled.
@@ -327,19 +316,11 @@ void TFrameTemplates::deleteTemplate() {
 }
 
 void TFrameTemplates::applyChanges() {
-    RecordSet& list = templates();
-    list.post();
-    const int failed = list.applyUpdates();
-    updateActions();
-    if (failed != 0) RaiseApplyError();
+    m_edit->save();
 }
 
 void TFrameTemplates::cancelChanges() {
-    RecordSet& list = templates();
-    list.cancel();
-    list.cancelUpdates();
-    m_binder->refresh();
-    updateActions();
+    m_edit->cancel();
 }
 
 void TFrameTemplates::exportResult() {

@@ -14,6 +14,7 @@ class QTableView;
 
 namespace corvexa::client {
 
+class EditController;
 class RecordSet;
 class RecordSetBinder;
 class RecordSetModel;
@@ -45,7 +46,8 @@ public:
 
     int tag() const override { return m_kind.tag; }
     void FrameInit() override { FrameShow(); }
-    bool FrameCanLeave() override { return true; }
+    // Pending renames are saved, dropped or kept as the user answers.
+    bool FrameCanLeave() override { return settlePendingEdits(); }
     void FrameLeave() override;
     // The list of the kind in FrameKind, read again; the result closed.
     void FrameShow() override;
@@ -80,16 +82,17 @@ private:
     void resetStatus();
     void updateActions();
     // Unsaved edits of the list are saved or dropped as the user says.
-    void settlePendingEdits();
+    bool settlePendingEdits();
 
     TDM& m_dm;
     const TemplateFrameKind& m_kind;
     RecordSetModel* m_listModel = nullptr;
     RecordSetModel* m_resultModel = nullptr;
     static constexpr int kMaxResultColumnWidth = 360;
-    RecordSetBinder* m_binder = nullptr;
-    QString m_shownType; // the type whose list is open
-    QString m_ranName;   // the template whose rows are shown
+    EditController* m_edit = nullptr;
+    RecordSetBinder* m_binder = nullptr; // the controller's
+    QString m_shownType;                 // the type whose list is open
+    QString m_ranName;                   // the template whose rows are shown
 };
 
 } // namespace corvexa::client

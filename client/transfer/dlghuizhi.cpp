@@ -41,4 +41,13 @@ QDate TDlgHuiZhi::date() const {
     return edtDate->date();
 }
 
+void TDlgHuiZhi::accept() {
+    if (edtDate->isUnreadable()) {
+        ShowWarning(edtDate->unreadableReason());
+        edtDate->setFocus();
+        return;
+    }
+    QDialog::accept();
+}
+
 } // namespace corvexa::client

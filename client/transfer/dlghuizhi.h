@@ -22,6 +22,9 @@ public:
     // "收到回执" chosen; otherwise the receipt is withdrawn.
     bool received() const;
     QDate date() const;
+
+    // A date that cannot be read keeps the dialog open, never replaced by another.
+    void accept() override;
 };
 
 } // namespace corvexa::client

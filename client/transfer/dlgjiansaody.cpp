@@ -9,6 +9,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QLabel>
 #include <QVBoxLayout>
 
 namespace corvexa::client {
@@ -18,6 +19,10 @@ TDlgJianSaoDY::TDlgJianSaoDY(TDM& dm, QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("减少党员"));
     auto* group = new QGroupBox(QStringLiteral("减少党员设置"), this);
     auto* form = new QFormLayout(group);
+    m_member = new QLabel(group);
+    m_member->setObjectName(QStringLiteral("member"));
+    m_member->setVisible(false);
+    form->addRow(m_member);
     cmbType = new QComboBox(group);
     dm.fillCodeCombo(cmbType, QStringLiteral("JianSaoLX"));
     // No type is offered before the user picks one.
@@ -39,6 +44,28 @@ QString TDlgJianSaoDY::type() const {
 
 QDate TDlgJianSaoDY::date() const {
     return edtDate->date();
+}
+
+void TDlgJianSaoDY::setMember(const QString& id, const QString& name) {
+    m_member->setText(QStringLiteral("减少的党员：%1（%2）").arg(name, id));
+    m_member->setVisible(true);
+}
+
+QString TDlgJianSaoDY::missing() const {
+    if (type().trimmed().isEmpty()) return QStringLiteral("请选择减少类型。");
+    if (edtDate->isUnreadable()) return edtDate->unreadableReason();
+    if (!date().isValid()) return QStringLiteral("请输入减少日期。");
+    return {};
+}
+
+void TDlgJianSaoDY::accept() {
+    const QString why = missing();
+    if (!why.isEmpty()) {
+        ShowWarning(why);
+        (type().trimmed().isEmpty() ? static_cast<QWidget*>(cmbType) : edtDate)->setFocus();
+        return;
+    }
+    QDialog::accept();
 }
 
 } // namespace corvexa::client

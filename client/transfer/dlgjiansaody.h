@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class QComboBox;
+class QLabel;
 
 namespace corvexa::client {
 
@@ -23,6 +24,15 @@ public:
     // Empty while no type is chosen; the journal refuses such a row.
     QString type() const;
     QDate date() const;
+    // Names the member the decrease acts on.
+    void setMember(const QString& id, const QString& name);
+    // Says what is missing or unreadable (the type, the date) and stays open.
+    void accept() override;
+    // Why the choice cannot be taken; empty when it can.
+    QString missing() const;
+
+private:
+    QLabel* m_member;
 };
 
 } // namespace corvexa::client

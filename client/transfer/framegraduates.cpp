@@ -3,6 +3,7 @@
 #include "common/dates.h"
 #include "data/datamodule.h"
 #include "data/dateedit.h"
+#include "data/editcontroller.h"
 #include "data/errors.h"
 #include "data/helpers.h"
 #include "data/listview.h"
@@ -237,7 +238,16 @@ QWidget* TFrameBYS::listWidget() const {
 
 void TFrameBYS::buildPanel() {
     RecordSet& set = graduates();
-    m_binder = new RecordSetBinder(&set, this);
+    // The set's table is the transfer record: the member record's fields a
+    // save stores get their widths here, so typing stops at them.
+    for (const auto& [field, width] : {std::pair{"QianYueDW", 100}, {"DWQuYu", 20}, {"DW_DZZ", 100}}) {
+        FieldHint hint;
+        hint.width = width;
+        set.setFieldHint(QString::fromLatin1(field), hint);
+    }
+    m_edit = new EditController(set, this);
+    m_edit->setStore([this] { return storeCurrent(); });
+    m_binder = m_edit->binder();
     auto addGroup = [this](const QString& caption, const PanelField* fields, int count) {
         auto* box = new QGroupBox(caption, this);
         auto* grid = new QGridLayout(box);
@@ -266,6 +276,7 @@ void TFrameBYS::buildPanel() {
                 editor = edit;
             }
             editor->setObjectName(field);
+            m_binder->setCaption(field, QString(label).remove(u'：'));
             m_editors.insert(field, editor);
             const int row = slot / 3, column = (slot % 3) * 2;
             if (qobject_cast<QCheckBox*>(editor)) {
@@ -314,7 +325,19 @@ void TFrameBYS::buildList() {
     columns.first().icon = [](const QString&) { return appIcon("member"); };
     m_list->setColumns(columns);
     body()->addWidget(m_list, 1);
-    connect(m_list, &ListView::currentRowChanged, this, &TFrameBYS::onCurrentRowChanged);
+    m_edit->attachList(
+        m_list, [this](int position) { return recordAt(position); },
+        [this](int record) {
+            const RecordSet& set = graduates();
+            return record < 0 || record >= set.rowCount()
+                       ? -1
+                       : m_list->rowOfKey(set.displayText(record, set.fieldIndex(u"DY_ID")));
+        });
+    connect(m_edit, &EditController::changed, this, [this] {
+        const RecordSet& set = graduates();
+        if (m_edit->currentRecord() >= 0) m_list->setToolTip(set.text(u"Name"));
+        refreshActions();
+    });
     connect(m_list, &ListView::selectedRowsChanged, this, [this] {
         ShowSelCount(m_list);
         refreshActions();
@@ -364,13 +387,12 @@ void TFrameBYS::FrameShow() {
     const GraduateBranch branch = m_branch ? m_branch() : GraduateBranch{};
     setTitle(branch.name + kTitleSuffix);
     RecordSet& set = graduates();
-    // Another branch: unsaved edits of the last one are dropped.
+    // Another branch: the main window had the last one's edits settled.
     set.close();
     set.setParam(QStringLiteral("ADZZ_ID"), m_dm.login.DZZ_ID);
     set.setParam(QStringLiteral("ADZB_ID"), branch.id);
     set.setParam(QStringLiteral("AYear"), m_dm.login.BiYeNianDu);
     loadList();
-    if (m_list->rowCount() > 0) selectRows({0});
 }
 
 void TFrameBYS::loadList() {
@@ -383,8 +405,14 @@ void TFrameBYS::loadList() {
     for (int row = 0; row < set.rowCount(); ++row)
         keys << set.displayText(row, id);
     m_list->setKeys(keys);
-    m_lastRecord = -1;
+    // The list always shows its current record, selected; the count is the new list's.
+    m_edit->showCurrent();
+    ShowSelCount(m_list);
     refreshActions();
+}
+
+bool TFrameBYS::FrameCanLeave() {
+    return m_edit->settle();
 }
 
 QList<int> TFrameBYS::shownRows() const {
@@ -432,34 +460,14 @@ void TFrameBYS::refreshActions() {
     actExport->setEnabled(!dirty && rows);
 }
 
-void TFrameBYS::onCurrentRowChanged(int position) {
-    if (m_returning) return;
-    RecordSet& set = graduates();
-    const int row = recordAt(position);
-    // Leaving a record with edits stores them first; a refused save keeps the
-    // selection on that record.
-    if (m_lastRecord >= 0 && m_lastRecord != row && m_lastRecord == set.currentRow() && isDirty() &&
-        !save()) {
-        // Put back once the click that moved it has finished selecting.
-        const QString key = set.displayText(m_lastRecord, set.fieldIndex(u"DY_ID"));
-        m_returning = true;
-        QTimer::singleShot(0, this, [this, key] {
-            m_list->selectOnly(m_list->rowOfKey(key));
-            m_returning = false;
-        });
-        return;
-    }
-    m_lastRecord = row;
-    if (row >= 0 && row != set.currentRow()) set.moveTo(row);
-    if (row >= 0) m_list->setToolTip(set.text(u"Name"));
-    refreshActions();
+bool TFrameBYS::save() {
+    return m_edit->save();
 }
 
-bool TFrameBYS::save() {
+bool TFrameBYS::storeCurrent() {
     RecordSet& set = graduates();
-    if (!isDirty()) return true;
     const int row = set.currentRow();
-    if (set.isEditing()) set.post();
+    if (row < 0) return true;
     const QString id = set.text(u"DY_ID");
     const QDate receiptDay = set.value(u"HuiZhiRQ").dateTime().date();
     // Typed texts are quoted; an empty receipt date is no date at all.
@@ -481,26 +489,21 @@ bool TFrameBYS::save() {
         for (const QString& statement : statements)
             execStatement(statement);
     });
-    if (stored)
-        set.markStored();
-    else
-        set.cancelUpdates(); // the record shows what the server holds
-    if (row >= 0 && row < set.rowCount() && set.currentRow() != row) set.moveTo(row);
+    // Only what the server confirmed is stored; a refusal keeps the edits.
+    if (stored) set.markStored();
     refreshRecord(row);
-    m_binder->refresh();
-    refreshActions();
     return stored;
 }
 
 void TFrameBYS::cancelEdits() {
-    graduates().cancelUpdates();
-    m_binder->refresh();
-    refreshActions();
+    const int row = graduates().currentRow();
+    m_edit->cancel();
+    refreshRecord(row);
 }
 
 void TFrameBYS::signReceipts() {
     const QList<int> rows = selectedRows();
-    if (rows.isEmpty()) return;
+    if (rows.isEmpty() || !m_edit->settle()) return;
     TDlgHuiZhi dialog(this);
     if (execDialog(dialog) != QDialog::Accepted) return;
     const bool received = dialog.received();
@@ -575,7 +578,9 @@ QList<LetterMember> TFrameBYS::selectedLetterMembers() const {
     return members;
 }
 
+// Letters show what the server holds: pending edits are settled first.
 void TFrameBYS::printLetters(LetterKind kind) {
+    if (!m_edit->settle()) return;
     m_letters.printLetters(kind, selectedLetterMembers(), kLetterReminder, this);
 }
 
@@ -647,6 +652,7 @@ void TFrameBYS_ALL::FrameShow() {
 }
 
 void TFrameBYS_ALL::chooseYear() {
+    if (!editing().settle()) return;
     TDlgYear dialog(this);
     dialog.setYear(m_dm.login.BiYeNianDu);
     if (execDialog(dialog) != QDialog::Accepted || dialog.year() == m_dm.login.BiYeNianDu) return;
@@ -659,6 +665,7 @@ void TFrameBYS_ALL::chooseYear() {
 }
 
 void TFrameBYS_ALL::refresh() {
+    if (!editing().settle()) return;
     if (AskConfirm(QStringLiteral("确定要刷新显示吗？这可能要几分钟时间。")) != MessageAnswer::Yes) return;
     loadList();
     ShowInfo(QStringLiteral("数据列表已经被刷新！"));
@@ -680,6 +687,8 @@ QString TFrameBYS_ALL::proposedStart() {
 }
 
 void TFrameBYS_ALL::numberLetters() {
+    // The numbering marks the rows it sends stored: nothing else may be pending.
+    if (!editing().settle()) return;
     TDlgBH dialog(this);
     dialog.edtStart->setText(proposedStart());
     if (execDialog(dialog) != QDialog::Accepted) return;

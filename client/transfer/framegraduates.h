@@ -25,6 +25,7 @@ class QToolButton;
 namespace corvexa::client {
 
 class DateEdit;
+class EditController;
 class ListView;
 class RecordSet;
 class RecordSetBinder;
@@ -70,7 +71,8 @@ public:
 
     int tag() const override { return m_view.tag; }
     void FrameInit() override;
-    bool FrameCanLeave() override { return true; }
+    // Pending edits are saved, dropped or kept as the user answers.
+    bool FrameCanLeave() override;
     void FrameLeave() override {}
     void FrameShow() override;
 
@@ -93,9 +95,10 @@ public:
     // The current record has edits not yet stored.
     bool isDirty() const;
     // Stores the current record's edits: the member record and the transfer
-    // record together or neither; false when refused (the record shows what
-    // the server holds again).
+    // record together or neither; false when refused (the edits stay
+    // pending, on screen).
     bool save();
+    EditController& editing() const { return *m_edit; }
     void cancelEdits();
     void signReceipts();
     void exportList();
@@ -133,7 +136,8 @@ protected:
 private:
     void buildPanel();
     void buildList();
-    void onCurrentRowChanged(int position);
+    // The statements of a save: true once the server stored them.
+    bool storeCurrent();
     int recordOf(const QString& key) const; // the record row of a list key; -1 for none
     int recordAt(int position) const;       // the record row a list row shows
     QList<LetterMember> selectedLetterMembers() const;
@@ -141,15 +145,14 @@ private:
 
     const GraduateView& m_view;
     std::function<GraduateBranch()> m_branch;
-    RecordSetBinder* m_binder = nullptr;
+    EditController* m_edit = nullptr;
+    RecordSetBinder* m_binder = nullptr; // the controller's
     QHash<QString, QWidget*> m_editors;
     QGroupBox* m_personGroup = nullptr;
     QGroupBox* m_transferGroup = nullptr;
     QToolButton* m_printButton = nullptr;
     QMenu* m_letterMenu = nullptr;
     ListView* m_list = nullptr;
-    int m_lastRecord = -1;    // the record the list's current row showed
-    bool m_returning = false; // the selection is being put back after a refused save
 };
 
 class TFrameBYS_ALL : public TFrameBYS {

@@ -1,6 +1,7 @@
 #include "framemobile.h"
 
 #include "data/datamodule.h"
+#include "data/editcontroller.h"
 #include "data/errors.h"
 #include "data/recordsetmodel.h"
 #include "data/services.h"
@@ -131,23 +132,20 @@ void TFrameLD::FrameInit() {
     const int charWidth = m_grid->fontMetrics().horizontalAdvance(u'0');
     for (int c = 0; c < int(m_population.columns.size()); ++c)
         m_grid->setColumnWidth(c, charWidth * m_population.columns[size_t(c)].width + 12);
-    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [&set](const QModelIndex& index) {
-                if (index.isValid() && index.row() != set.currentRow()) set.moveTo(index.row());
-            });
-    for (auto signal : {&RecordSet::resetDone, &RecordSet::stateChanged})
-        connect(&set, signal, this, &TFrameLD::updateActions);
-    connect(&set, &RecordSet::rowRemoved, this, &TFrameLD::updateActions);
+    // The decrease acts on the grid's current, selected member: there is one
+    // whenever the grid has rows, and the action is off without one.
+    m_edit = new EditController(set, this);
+    // Nothing is edited here: a decrease takes its row from the grid only,
+    // and the grid moving on from it must not send that removal.
+    m_edit->setStoresOnRowChange(false);
+    m_edit->attachGrid(m_grid);
+    m_edit->addRowActions({actDelete});
     FrameShow();
 }
 
 void TFrameLD::FrameShow() {
     setTitle(QString::fromUtf8(m_population.title).arg(members().rowCount()));
-    updateActions();
-}
-
-void TFrameLD::updateActions() {
-    actDelete->setEnabled(members().isOpen() && !members().isEmpty());
+    m_edit->showCurrent();
 }
 
 void TFrameLD::refresh() {
@@ -159,17 +157,17 @@ void TFrameLD::refresh() {
 
 void TFrameLD::decrease() {
     RecordSet& set = members();
-    if (set.isEmpty()) return;
-    if (!m_decreaseDialog) m_decreaseDialog = std::make_unique<TDlgJianSaoDY>(m_dm, window());
-    if (execDialog(*m_decreaseDialog) != QDialog::Accepted) return;
-    const QModelIndex current = m_grid->currentIndex();
-    if (current.isValid()) set.moveTo(current.row());
+    const int record = m_edit->currentRecord();
+    if (record < 0) return;
     const QString id = set.text(u"DY_ID");
+    if (!m_decreaseDialog) m_decreaseDialog = std::make_unique<TDlgJianSaoDY>(m_dm, window());
+    m_decreaseDialog->setMember(id, set.text(u"Name"));
+    if (execDialog(*m_decreaseDialog) != QDialog::Accepted || m_edit->currentRecord() != record) return;
     const QString branch = set.text(u"DZB_ID");
     const QString type = m_decreaseDialog->type();
     const QString prefix = QString::fromLatin1(m_population.tablePrefix);
     // Typed texts quoted, the date as the server reads it; an empty type is
-    // no value, which the journal refuses.
+    // no value, which the journal refuses (the dialog asks for one first).
     const QStringList statements = {
         QStringLiteral(
             "Insert into %1_JianSao (DY_ID,DZZ_ID,DZB_ID,JianSaoLX,JianSaoRQ)  VALUES (%2,%3,%4,%5,%6)")
@@ -188,7 +186,7 @@ void TFrameLD::decrease() {
     // The row goes from the grid only; the next reading has him gone.
     set.remove();
     set.markStored();
-    updateActions();
+    m_edit->showCurrent();
 }
 
 void TFrameLD::exportList() {

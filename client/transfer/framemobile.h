@@ -17,6 +17,7 @@ namespace corvexa::client {
 
 class RecordSet;
 class RecordSetModel;
+class EditController;
 class TDM;
 class TDlgJianSaoDY;
 
@@ -59,8 +60,9 @@ public:
 
     // Reads the rows again.
     void refresh();
-    // Takes the grid's current member off the current members: one journal
-    // row, his current row gone, no longer mobile; all or nothing.
+    // Takes the grid's current member, named in the dialog, off the current
+    // members: one journal row, his current row gone, no longer mobile; all
+    // or nothing. Nothing without a current member.
     void decrease();
     void exportList();
 
@@ -69,12 +71,11 @@ public:
     std::function<void(const QString&)> execStatement;
 
 private:
-    void updateActions();
-
     TDM& m_dm;
     const MobilePopulation& m_population;
     QTableView* m_grid;
     RecordSetModel* m_model = nullptr;
+    EditController* m_edit = nullptr;
     std::unique_ptr<TDlgJianSaoDY> m_decreaseDialog; // kept, so the last choice is offered again
 };
 

@@ -5,6 +5,8 @@
 #include "common/gbk.h"
 #include "sql/schema.h"
 
+#include <algorithm>
+
 namespace corvexa::server {
 namespace {
 
@@ -49,8 +51,8 @@ QString ApplyEngine::checkValue(const sql::ColumnDef& column, const QVariant& va
     }
 }
 
-QString ApplyEngine::applyRow(const sql::TableDef& table, const QStringList& key, const RowChange& change,
-                              qint64* serial) {
+QString ApplyEngine::statementOf(const sql::TableDef& table, const QStringList& key, const RowChange& change,
+                                 db::BatchStatement& statement) {
     std::vector<QVariant> params;
     auto param = [&](const QVariant& v) {
         params.push_back(v);
@@ -143,14 +145,44 @@ QString ApplyEngine::applyRow(const sql::TableDef& table, const QStringList& key
     options.limit = m_limit;
     auto t = m_translator.translate(text, options);
     if (!t->ok) return t->error.message;
-    db::QueryResult r = m_db.run(*t, params);
-    if (!r.ok) return r.error;
-    if (change.kind != RowChange::Kind::Insert && r.changes != 1)
-        return r.changes == 0 ? QStringLiteral("记录已被其他用户修改或删除，请刷新后重做")
-                              : QStringLiteral("关键字段不能唯一确定一条记录");
-    if (change.kind == RowChange::Kind::Insert && serial)
-        *serial = table.serial.isEmpty() ? -1 : m_db.lastInsertId();
+    statement = {std::move(t), std::move(params)};
     return {};
+}
+
+bool ApplyEngine::store(const std::vector<RowChange>& changes,
+                        const std::vector<db::BatchStatement>& statements, const std::vector<size_t>& rowOf,
+                        ApplyResult& result) {
+    // The serial of each inserted row, by row.
+    std::vector<qint64> serials(changes.size(), -1);
+    for (size_t from = 0; from < statements.size(); from += kBatchRows) {
+        const size_t to = std::min(statements.size(), from + kBatchRows);
+        const std::vector<db::BatchStatement> batch(statements.begin() + qsizetype(from),
+                                                    statements.begin() + qsizetype(to));
+        const std::vector<db::QueryResult> results = m_db.runBatch(batch);
+        for (size_t i = 0; i < results.size(); ++i) {
+            const db::QueryResult& r = results[i];
+            const RowChange& change = changes[rowOf[from + i]];
+            QString problem = r.ok ? QString() : r.error;
+            if (r.ok && change.kind != RowChange::Kind::Insert && r.changes != 1)
+                problem = r.changes == 0 ? QStringLiteral("记录已被其他用户修改或删除，请刷新后重做")
+                                         : QStringLiteral("关键字段不能唯一确定一条记录");
+            if (!problem.isEmpty()) {
+                result.failed = 1;
+                result.messages << QStringLiteral("第%1行：%2").arg(rowOf[from + i] + 1).arg(problem);
+                return false;
+            }
+            if (change.kind == RowChange::Kind::Insert) serials[rowOf[from + i]] = r.insertId;
+        }
+        if (results.size() < batch.size()) {
+            result.failed = 1;
+            result.messages << QStringLiteral("第%1行：未能保存").arg(rowOf[from + results.size()] + 1);
+            return false;
+        }
+    }
+    for (size_t i = 0; i < changes.size(); ++i) {
+        if (changes[i].kind == RowChange::Kind::Insert) result.insertedSerials.push_back(serials[i]);
+    }
+    return true;
 }
 
 ApplyResult ApplyEngine::apply(const QString& tableName, const QStringList& key,
@@ -168,16 +200,23 @@ ApplyResult ApplyEngine::apply(const QString& tableName, const QStringList& key,
         result.messages << error;
         return result;
     }
+    // Every row is checked before any is sent: one refused row refuses the
+    // whole apply.
+    std::vector<db::BatchStatement> statements;
+    std::vector<size_t> rowOf; // statement -> row
     for (size_t i = 0; i < changes.size(); ++i) {
-        qint64 serial = -1;
-        QString problem = applyRow(*table, key, changes[i], &serial);
+        db::BatchStatement statement;
+        QString problem = statementOf(*table, key, changes[i], statement);
         if (!problem.isEmpty()) {
             ++result.failed;
             result.messages << QStringLiteral("第%1行：%2").arg(i + 1).arg(problem);
+        } else if (statement.translation) {
+            statements.push_back(std::move(statement));
+            rowOf.push_back(i);
         }
-        if (changes[i].kind == RowChange::Kind::Insert)
-            result.insertedSerials.push_back(problem.isEmpty() ? serial : -1);
     }
+    if (!result.failed && store(changes, statements, rowOf, result) && table->serial.isEmpty())
+        std::fill(result.insertedSerials.begin(), result.insertedSerials.end(), -1);
     if (!result.failed && record) {
         if (QString problem = record(result); !problem.isEmpty()) {
             result.failed = int(changes.size());
@@ -186,7 +225,11 @@ ApplyResult ApplyEngine::apply(const QString& tableName, const QStringList& key,
     }
     if (result.failed) {
         m_db.rollbackToSavepoint(QStringLiteral("cx_apply"));
-        std::fill(result.insertedSerials.begin(), result.insertedSerials.end(), -1);
+        // Serials were given to none of the inserts.
+        const auto inserts = std::count_if(changes.begin(), changes.end(), [](const RowChange& c) {
+            return c.kind == RowChange::Kind::Insert;
+        });
+        result.insertedSerials.assign(size_t(inserts), -1);
     } else if (!m_db.releaseSavepoint(QStringLiteral("cx_apply"), &error)) {
         result.failed = int(changes.size());
         result.messages << error;

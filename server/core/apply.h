@@ -44,9 +44,18 @@ public:
     ApplyResult apply(const QString& tableName, const QStringList& key, const std::vector<RowChange>& changes,
                       const ApplyRecorder& record = {});
 
+    // Rows go to the database in batches of this many statements.
+    static constexpr size_t kBatchRows = 1000;
+
 private:
-    QString applyRow(const sql::TableDef& table, const QStringList& key, const RowChange& change,
-                     qint64* serial);
+    // The statement that stores one row (none for an update that sets
+    // nothing), or why the row is refused before it reaches the database.
+    QString statementOf(const sql::TableDef& table, const QStringList& key, const RowChange& change,
+                        db::BatchStatement& statement);
+    // Runs the rows' statements in batches; false at the first that fails,
+    // with the row named in result.
+    bool store(const std::vector<RowChange>& changes, const std::vector<db::BatchStatement>& statements,
+               const std::vector<size_t>& rowOf, ApplyResult& result);
     QString checkValue(const sql::ColumnDef& column, const QVariant& value) const;
 
     db::Database& m_db;

@@ -2,7 +2,9 @@
 
 #include "appliedrequests.h"
 #include "cancelkeys.h"
+#include "duerules.h"
 #include "loginthrottle.h"
+#include "memberhistory.h"
 #include "passwords.h"
 
 #include "common/value.h"
@@ -376,7 +378,54 @@ bool Session::providerStatement(const QCborMap& body, std::shared_ptr<const sql:
 
 // A query's rows go from the statement straight into frame bytes; once a
 // part has gathered kPartBytes it is sent while the statement is still read.
+// The providers whose rows the server computes from several statements
+// rather than from one: what is due, and a member's history.
+std::optional<Answer> Session::computedRows(const wire::Message& request) {
+    const QString provider = request.body.value(QStringLiteral("provider")).toString();
+    const QCborMap given = request.body.value(QStringLiteral("params")).toMap();
+    auto param = [&given](QStringView name) -> QCborValue {
+        for (auto it = given.constBegin(); it != given.constEnd(); ++it)
+            if (it.key().toString().compare(name, Qt::CaseInsensitive) == 0) return it.value();
+        return QCborValue();
+    };
+    wire::RowSet rows;
+    QString error;
+    bool ok = false;
+    if (provider.compare(u"DSP_DueItems", Qt::CaseInsensitive) == 0) {
+        const QCborValue year = param(u"AYear");
+        ok = dueItems(*m_db, m_translator,
+                      {limitedOptions(true), m_login.dzzId, m_login.userId,
+                       int(year.isInteger() ? year.toInteger() : year.toString().toInt()),
+                       QDate::currentDate()},
+                      rows, &error);
+    } else if (provider.compare(u"DSP_MemberHistory", Qt::CaseInsensitive) == 0) {
+        ok = memberHistory(*m_db, m_translator,
+                           {limitedOptions(true), m_login.dzzId, m_login.userId, param(u"ADY_ID").toString()},
+                           rows, &error);
+    } else {
+        return std::nullopt;
+    }
+    if (!ok) return Answer{errorReply(request, noteLostTransaction(error))};
+    wire::RowSetWriter writer(rows.columns);
+    for (const auto& row : rows.rows) {
+        for (const Value& v : row)
+            writer.value(v);
+        writer.endRow();
+    }
+    QCborMap body;
+    QCborArray fields;
+    for (qsizetype i = 0; i < rows.columns.size(); ++i)
+        fields.append(QCborMap());
+    body.insert(QStringLiteral("fields"), fields);
+    body.insert(QStringLiteral("table"), QString());
+    body.insert(QStringLiteral("key"), QCborArray());
+    return Answer{reply(request, QStringLiteral("rows"), body), writer.takeRowSet()};
+}
+
 Answer Session::open(const wire::Message& request, const PartSender& sendPart) {
+    if (request.kind == u"open") {
+        if (std::optional<Answer> computed = computedRows(request)) return std::move(*computed);
+    }
     std::shared_ptr<const sql::Translation> t;
     std::vector<QVariant> params;
     QString table, error;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace corvexa::server {
 
@@ -92,6 +93,7 @@ private:
     wire::Message hello(const wire::Message& request);
     wire::Message doLogin(const wire::Message& request);
     Answer open(const wire::Message& request, const PartSender& sendPart);
+    std::optional<Answer> computedRows(const wire::Message& request);
     wire::Message apply(const wire::Message& request);
     wire::Message call(const wire::Message& request);
     wire::Message cancel(const wire::Message& request);

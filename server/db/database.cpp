@@ -129,6 +129,17 @@ QueryResult Database::stream(const sql::Translation& t, const std::vector<QVaria
     return result;
 }
 
+std::vector<QueryResult> Database::runBatch(const std::vector<BatchStatement>& batch) {
+    std::vector<QueryResult> results;
+    results.reserve(batch.size());
+    for (const BatchStatement& s : batch) {
+        results.push_back(run(*s.translation, s.parameters));
+        if (!results.back().ok) break;
+        if (!s.translation->isQuery) results.back().insertId = lastInsertId();
+    }
+    return results;
+}
+
 namespace {
 
 // One prepared insert per row; the connection keeps the prepared statement.

@@ -25,6 +25,13 @@ struct QueryResult {
     std::vector<std::vector<QVariant>> rows; // null, bool, qint64, double, QString, QDateTime
     qint64 changes = 0;
     bool stopped = false; // cancelled, or stopped at the statement time limit
+    qint64 insertId = -1; // runBatch: the serial an insert was given
+};
+
+// One statement of a batch (Database::runBatch).
+struct BatchStatement {
+    std::shared_ptr<const sql::Translation> translation;
+    std::vector<QVariant> parameters;
 };
 
 // How a result column travels on the wire, and a value as read from the
@@ -94,6 +101,13 @@ public:
     // it once per row.
     virtual std::unique_ptr<BulkInsert> bulkInsert(const QString& table, const QStringList& columns,
                                                    std::shared_ptr<const sql::Translation> insert);
+    // Runs statements that write, in order, inside the open transaction and
+    // stops at the first that fails: one result per statement run, the last
+    // one failed when any did. A failure is not confined to its statement:
+    // the caller rolls back to a savepoint of its own. A backend may send
+    // the statements together (PostgreSQL: one pipeline per batch), so a
+    // batch costs about one round trip instead of one per statement.
+    virtual std::vector<QueryResult> runBatch(const std::vector<BatchStatement>& batch);
     // From now on every change of this connection is recorded in the audit
     // trail under this login.
     virtual bool setAuditLogin(const AuditLogin& login, QString* error = nullptr) = 0;

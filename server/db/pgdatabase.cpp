@@ -441,6 +441,7 @@ QByteArray PgDatabase::preparedName(const QString& sql, QString& error) {
     if (m_statements.size() >= kStatementCacheLimit) {
         exec(QStringLiteral("DEALLOCATE ALL"));
         m_statements.clear();
+        ++m_statementsDropped;
     }
     const QByteArray name = "cx" + QByteArray::number(++m_nextStatement);
     ResultGuard r{PQprepare(m_conn, name.constData(), sql.toUtf8().constData(), 0, nullptr)};
@@ -563,6 +564,103 @@ QueryResult PgDatabase::run(const sql::Translation& t, const std::vector<QVarian
         result.columns.clear();
     }
     return result;
+}
+
+std::vector<QueryResult> PgDatabase::runBatch(const std::vector<BatchStatement>& batch) {
+    std::vector<QueryResult> results;
+    if (!inTransaction()) return Database::runBatch(batch);
+    auto fail = [&](const QString& error) {
+        QueryResult failed;
+        failed.error = error;
+        results.push_back(std::move(failed));
+        return results;
+    };
+    if (QString error; !settleCopy(&error)) return fail(error);
+    for (const BatchStatement& s : batch) {
+        // GetDate() needs the clock set before its statement: one at a time.
+        if (!s.translation->ok || s.translation->sql.contains(QLatin1String("cx_getdate()")))
+            return Database::runBatch(batch);
+    }
+    results.reserve(batch.size());
+    for (size_t from = 0; from < batch.size(); from += kPipelineDepth) {
+        const size_t to = std::min(batch.size(), from + kPipelineDepth);
+        // Prepared first, each text once; when the cache was dropped meanwhile
+        // the names taken before are gone, and are prepared again.
+        std::vector<QByteArray> names;
+        for (int tries = 0; tries < 2 && names.size() < to - from; ++tries) {
+            names.clear();
+            const int dropped = m_statementsDropped;
+            for (size_t i = from; i < to; ++i) {
+                QString error;
+                names.push_back(preparedName(batch[i].translation->sql, error));
+                if (names.back().isEmpty()) return fail(error);
+            }
+            if (dropped != m_statementsDropped) names.clear();
+        }
+        if (names.size() < to - from) return fail(QStringLiteral("预备语句过多"));
+        runPipeline(batch, from, to, names, results);
+        if (!results.back().ok) break;
+    }
+    return results;
+}
+
+void PgDatabase::runPipeline(const std::vector<BatchStatement>& batch, size_t from, size_t to,
+                             const std::vector<QByteArray>& names, std::vector<QueryResult>& results) {
+    auto fail = [&](const QString& error) {
+        QueryResult failed;
+        failed.error = error;
+        results.push_back(std::move(failed));
+    };
+    if (PQenterPipelineMode(m_conn) != 1) return fail(errorOf(nullptr, m_conn));
+    RunningStatement running(*this);
+    bool sent = true;
+    for (size_t i = from; i < to && sent; ++i) {
+        std::vector<QByteArray> texts(batch[i].parameters.size());
+        std::vector<const char*> values(texts.size(), nullptr);
+        for (size_t p = 0; p < texts.size(); ++p) {
+            if (batch[i].parameters[p].isNull()) continue;
+            texts[p] = parameterText(batch[i].parameters[p]);
+            values[p] = texts[p].constData();
+        }
+        sent = PQsendQueryPrepared(m_conn, names[i - from].constData(), int(values.size()), values.data(),
+                                   nullptr, nullptr, 0) == 1;
+    }
+    QString sendError = sent ? QString() : errorOf(nullptr, m_conn);
+    if (PQpipelineSync(m_conn) != 1 && sendError.isEmpty()) sendError = errorOf(nullptr, m_conn);
+    // Every statement sent answers with its result(s) and a null, the sync
+    // with a result of its own. After a failure the rest are "aborted".
+    const size_t before = results.size();
+    bool failed = false;
+    for (size_t i = from;;) {
+        PGresult* res = PQgetResult(m_conn);
+        if (!res) {
+            if (PQstatus(m_conn) == CONNECTION_BAD || ++i > to) break;
+            continue;
+        }
+        ResultGuard r{res};
+        const ExecStatusType status = PQresultStatus(res);
+        if (status == PGRES_PIPELINE_SYNC) break;
+        if (status == PGRES_PIPELINE_ABORTED || failed || i >= to) continue;
+        const sql::Translation& t = *batch[i].translation;
+        QueryResult result = resultOf(res, &t);
+        if (const char* state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+            state && qstrcmp(state, "57014") == 0) {
+            result.stopped = true;
+            result.error = stoppedMessage();
+        }
+        if (result.ok && !t.isQuery) {
+            if (!result.rows.empty() && !result.rows.front().empty())
+                m_lastInsertId = result.insertId = result.rows.front().front().toLongLong();
+            result.rows.clear();
+            result.columns.clear();
+        }
+        failed = !result.ok;
+        results.push_back(std::move(result));
+    }
+    PQexitPipelineMode(m_conn);
+    // Statements that never answered (the connection broke) failed too.
+    if (!failed && results.size() - before < to - from)
+        fail(sendError.isEmpty() ? errorOf(nullptr, m_conn) : sendError);
 }
 
 QueryResult PgDatabase::stream(const sql::Translation& t, const std::vector<QVariant>& parameters,

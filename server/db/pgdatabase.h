@@ -46,6 +46,10 @@ public:
     // connection's active one; any other statement, or another load, ends it.
     std::unique_ptr<BulkInsert> bulkInsert(const QString& table, const QStringList& columns,
                                            std::shared_ptr<const sql::Translation> insert) override;
+    // In a transaction, each batch goes as pipelines of up to kPipelineDepth
+    // statements, each pipeline one round trip.
+    std::vector<QueryResult> runBatch(const std::vector<BatchStatement>& batch) override;
+    static constexpr size_t kPipelineDepth = 200;
 
     // Runs plain SQL and hands back its rows as text (administration, tests).
     QueryResult query(const QString& sql, const std::vector<QVariant>& parameters = {});
@@ -59,6 +63,10 @@ private:
     bool interruptMayBeLost() const override { return true; }
     QByteArray preparedName(const QString& sql, QString& error);
     QueryResult resultOf(pg_result* res, const sql::Translation* t);
+    // Sends statements (already prepared under names) as one pipeline and
+    // reads their results up to the first failure.
+    void runPipeline(const std::vector<BatchStatement>& batch, size_t from, size_t to,
+                     const std::vector<QByteArray>& names, std::vector<QueryResult>& results);
     template <typename Read>
     QueryResult execute(const sql::Translation& t, const std::vector<QVariant>& parameters, Read read);
 
@@ -66,6 +74,7 @@ private:
     pg_cancel* m_cancel = nullptr;           // asks the server to stop this connection's statement
     QHash<QString, QByteArray> m_statements; // SQL -> name of its prepared statement
     int m_nextStatement = 0;
+    int m_statementsDropped = 0; // how often the prepared statements were all dropped
     static constexpr int kStatementCacheLimit = 256;
     qint64 m_lastInsertId = -1;
     bool m_statementRollback = true;

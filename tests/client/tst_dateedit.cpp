@@ -2,6 +2,7 @@
 // latest date allowed, and where its calendar opens.
 #include "data/dateedit.h"
 #include "data/services.h"
+#include "data/widgethelpers.h"
 
 #include <QCalendarWidget>
 #include <QSignalSpy>
@@ -60,9 +61,15 @@ private slots:
             QVERIFY(!edited.isEmpty());
             QVERIFY(m_messages.shown().isEmpty());
         } else {
-            QCOMPARE(edit.text(), QString());
+            // Kept as typed, marked, for the user to mend; no date taken.
+            QCOMPARE(edit.text(), typed);
+            QVERIFY(edit.isUnreadable());
+            QCOMPARE(fieldMark(&edit), FieldMark::Unreadable);
             QCOMPARE(m_messages.shown().size(), 1);
             QVERIFY(m_messages.shown().first().text.contains(typed.trimmed()));
+            edit.revert();
+            QCOMPARE(edit.text(), QString());
+            QCOMPARE(fieldMark(&edit), FieldMark::None);
         }
     }
 
@@ -102,7 +109,8 @@ private slots:
         edit.clear();
         type(edit, QStringLiteral("2026-07-11"));
         QCOMPARE(edit.date(), QDate(2030, 1, 1)); // refused: the stored date stays
-        QCOMPARE(edit.text(), QStringLiteral("2030-01-01"));
+        QCOMPARE(edit.text(), QStringLiteral("2026-07-11"));
+        QVERIFY(edit.isUnreadable());
         QCOMPARE(m_messages.shown().size(), 1);
         QCOMPARE(m_messages.shown().first().text, QStringLiteral("日期不能晚于2026-07-10。"));
         edit.clear();

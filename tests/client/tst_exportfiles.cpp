@@ -61,7 +61,7 @@ const Expected kExpected[] = {
     {"各年级情况", 1, 3, {}},
     {"查询结果", 1, 4, {}},
     {"统计结果", 1, 4, {}},
-    {"毕业生党员信息", 1, 4, {}}, // the organization's view; the branch view shares its export
+    {"毕业生党员信息", 2, 4, {}}, // the organization's and a branch's view
     {"学生流动党员", 1, 6, {}},
     {"职工流动党员", 1, 6, {}},
 };

@@ -192,8 +192,9 @@ private slots:
         QVERIFY(!frame->actPost->isEnabled());
     }
 
-    // The transfer record refused: the member record's update goes back too,
-    // the panel and list show what the server holds, the selection stays.
+    // The transfer record refused: the member record's update goes back too;
+    // the edits stay pending and shown, the selection stays; 取消修改 shows
+    // what the server holds.
     void refusedSaveChangesNothing() {
         auto frame = branchFrame();
         frame->selectRows({2});
@@ -208,10 +209,13 @@ private slots:
         QCOMPARE(info("X01-900003", "QianYueDW"), QStringLiteral("某研究所"));
         QCOMPARE(m_messages.shown().size(), 1);
         QCOMPARE(m_messages.shown()[0].kind, MessageKind::TransError);
-        QCOMPARE(frame->graduates().text(u"QianYueDW"), QStringLiteral("某研究所"));
+        QCOMPARE(frame->graduates().text(u"QianYueDW"), QStringLiteral("New Unit"));
+        QCOMPARE(unit->text(), QStringLiteral("New Unit"));
+        QCOMPARE(frame->selectedRows(), QList<int>{2});
+        QVERIFY(frame->isDirty());
+        frame->cancelEdits();
         QCOMPARE(unit->text(), QStringLiteral("某研究所"));
         QCOMPARE(frame->cellText(2, 8), QStringLiteral("某研究所"));
-        QCOMPARE(frame->selectedRows(), QList<int>{2});
         QVERIFY(!frame->isDirty());
 
         // Refused while moving on: the selection stays on the record.
@@ -286,7 +290,8 @@ private slots:
         frame.FrameInit();
         QCOMPARE(frame.title(), QStringLiteral("【毕业生党员组织关系转移】"));
         QCOMPARE(frame.shownRows().size(), int(std::size(kBranch)));
-        QVERIFY(frame.selectedRows().isEmpty());
+        // The panel's graduate is the list's current, selected row.
+        QCOMPARE(frame.selectedRows(), QList<int>{0});
         QSignalSpy changed(&frame, &TFrameBYS_ALL::graduationYearChanged);
         int year = kYear;
         frame.execDialog = [&year](QDialog& dialog) {

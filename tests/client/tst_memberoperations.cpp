@@ -466,11 +466,12 @@ private slots:
         answerOk();
         frame.operations().decrease();
         QCOMPARE(captions(list), before);
-        // An empty type is refused by the journal and rolled back.
+        // An empty type is refused by the dialog, which stays open: nothing is stored.
         select(list, {0});
         answerOk([](QDialog& d) { static_cast<TDlgJianSaoDY&>(d).cmbType->setCurrentIndex(-1); });
         frame.operations().decrease();
-        QCOMPARE(m_messages.shown().last().kind, MessageKind::TransError);
+        QCOMPARE(m_messages.shown().last().kind, MessageKind::Warning);
+        QCOMPARE(m_messages.shown().last().text, QStringLiteral("请选择减少类型。"));
         QCOMPARE(captions(list), before);
         QCOMPARE(count(QStringLiteral("Select Count(*) from %1 where DY_ID='%2'").arg(roster, before[0])), 1);
 

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QTableView>
 #include <QtTest>
 
@@ -73,6 +74,71 @@ private slots:
             header << reader.cellText(6, c);
         QCOMPARE(header, expected + QStringList{QString()});
         QCOMPARE(reader.cellText(7, 1), QStringLiteral("1"));
+    }
+
+    // The decrease acts on the member the grid shows as current and selected,
+    // named in the dialog: on opening and after a refresh there is one (the
+    // first row), a chosen row is the one decreased, and with no current row
+    // the action is off and nothing is decreased.
+    void decreaseActsOnTheChosenMember_data() { population_data(); }
+    void decreaseActsOnTheChosenMember() {
+        QFETCH(bool, staff);
+        TFrameLD frame(*m_dm, population(staff));
+        frame.FrameInit();
+        RecordSet& set = frame.members();
+        QVERIFY(set.rowCount() >= 2);
+        QTableView* grid = frame.grid();
+        auto shown = [&] {
+            const QModelIndex current = grid->currentIndex();
+            return current.isValid() && grid->selectionModel()->isRowSelected(current.row(), {}) &&
+                           current.row() == set.currentRow()
+                       ? grid->model()->index(current.row(), 0).data().toString()
+                       : QString();
+        };
+        QCOMPARE(shown(), set.text(u"DY_ID"));
+        QCOMPARE(grid->currentIndex().row(), 0);
+        const int last = set.rowCount() - 1;
+        grid->selectionModel()->setCurrentIndex(
+            grid->model()->index(last, 1), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        frame.actRefresh->trigger();
+        QCOMPARE(shown(), grid->model()->index(0, 0).data().toString());
+        QVERIFY(frame.actDelete->isEnabled());
+
+        grid->selectionModel()->setCurrentIndex(
+            grid->model()->index(last, 1), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        const QString chosen = grid->model()->index(last, 0).data().toString();
+        const QString next = grid->model()->index(last - 1, 0).data().toString();
+        QString named;
+        frame.execDialog = [&](QDialog& dialog) {
+            named = dialog.findChild<QLabel*>(QStringLiteral("member"))->text();
+            return answer({})(dialog);
+        };
+        // The statements are kept, not sent: the other tests need the members.
+        QStringList sent;
+        frame.execStatement = [&](const QString& statement) { sent << statement; };
+        frame.decrease();
+        QVERIFY2(named.contains(chosen), qPrintable(named));
+        QCOMPARE(sent.size(), 3);
+        for (const QString& statement : sent)
+            QVERIFY2(statement.contains(QLatin1Char('\'') + chosen + QLatin1Char('\'')),
+                     qPrintable(statement));
+        // The grid shows a current member again.
+        QVERIFY(!shown().isEmpty());
+        QVERIFY(shown() == next || set.rowCount() == 0);
+
+        grid->selectionModel()->clear();
+        grid->selectionModel()->setCurrentIndex({}, QItemSelectionModel::Clear);
+        QVERIFY(!frame.actDelete->isEnabled());
+        bool asked = false;
+        frame.execDialog = [&](QDialog&) {
+            asked = true;
+            return int(QDialog::Accepted);
+        };
+        const int rows = set.rowCount();
+        frame.decrease();
+        QVERIFY(!asked);
+        QCOMPARE(set.rowCount(), rows);
+        frame.refresh(); // the row taken locally comes back for the next tests
     }
 
     // The list holds the organization's mobile members; a decrease takes the

@@ -345,7 +345,8 @@ private slots:
         auto f = frame(staff);
         OrgMemberPage* page = f->memberPage(category);
         QCOMPARE(page->list()->rowCount(), 3);
-        QVERIFY(!page->actDelete->isEnabled());
+        // The decreased page's panel shows its current row, selected.
+        QCOMPARE(page->actDelete->isEnabled(), category == TFrameDZZ::Decreased);
         page->selectRows({0, 2});
         QVERIFY(page->actDelete->isEnabled());
         m_messages.script({MessageAnswer::Yes});

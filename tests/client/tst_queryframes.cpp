@@ -266,9 +266,11 @@ private slots:
         // Someone else removes 甲 behind the frame's back.
         QVERIFY(m_server.exec(QStringLiteral("Delete from Sys_SQL where TempName='甲'")));
         select(*frame, QStringLiteral("甲"));
+        m_messages.script({MessageAnswer::Yes});
         frame->actDelSQL->trigger();
-        QCOMPARE(m_messages.shown().size(), 1);
-        QVERIFY(m_messages.shown().first().text.startsWith(QStringLiteral("数据保存时出现错误")));
+        QCOMPARE(m_messages.shown().size(), 2);
+        QCOMPARE(m_messages.shown().first().kind, MessageKind::Delete);
+        QVERIFY(m_messages.shown().last().text.startsWith(QStringLiteral("数据保存时出现错误")));
         QVERIFY(frame->actApply->isEnabled());
         QVERIFY(frame->actCancel->isEnabled());
         QCOMPARE(names(*frame), QStringList{"乙"});
@@ -293,10 +295,56 @@ private slots:
         frame->FrameShow();
         QCOMPARE(names(*frame), QStringList{"乙二"});
         select(*frame, QStringLiteral("乙二"));
+        m_messages.script({MessageAnswer::Yes});
         frame->actDelSQL->trigger();
-        QCOMPARE(m_messages.shown().size(), 0);
+        QCOMPARE(m_messages.shown().size(), 1);
+        QCOMPARE(m_messages.shown().first().text, QStringLiteral("确定要删除查询模版“乙二”吗？"));
         QVERIFY(!frame->actApply->isEnabled());
         QCOMPARE(m_server.scalar(QStringLiteral("Select Count(*) from Sys_SQL where TempType='XSYS'")),
+                 QStringLiteral("0"));
+    }
+
+    // The highlighted row is the template every action acts on: a template a
+    // wizard stored becomes the current, highlighted row; a delete asks and
+    // 否 keeps it.
+    void storedTemplateBecomesCurrent() {
+        TemplateFrameKind kind = queryFrameKind();
+        kind.openWizard = [](TDM& dm, const QString& type, QWidget*) {
+            RecordSet& list = dm.set(u"CDS_SQL");
+            list.append();
+            list.setValue(u"TempType", Value::fromText(type));
+            list.setValue(u"TempName", Value::fromText(QStringLiteral("新模版")));
+            list.setValue(u"SQLText", Value::fromText(QStringLiteral("Select Name from Staff_DYInfo")));
+            list.setValue(u"UserID", Value::fromInt(1));
+            TDM::applyOrRaise(list);
+            return true;
+        };
+        auto frame = frameFor(kind, QStringLiteral("ZG"));
+        QCOMPARE(names(*frame), QStringList{"职工名单"});
+        QCOMPARE(frame->gridTemplates->currentIndex().row(), 0);
+        frame->actNewSQL->trigger();
+        const int added = int(names(*frame).indexOf(QStringLiteral("新模版")));
+        QVERIFY(added >= 0);
+        QCOMPARE(frame->gridTemplates->currentIndex().row(), added);
+        QVERIFY(frame->gridTemplates->selectionModel()->isRowSelected(added, {}));
+        QCOMPARE(frame->templates().currentRow(), added);
+
+        // The other row highlighted: the run and the delete act on it.
+        select(*frame, QStringLiteral("职工名单"));
+        frame->actSQL->trigger();
+        QVERIFY2(frame->statusQuery->text().endsWith(QStringLiteral("职工名单")),
+                 qPrintable(frame->statusQuery->text()));
+        m_messages.script({MessageAnswer::No});
+        frame->actDelSQL->trigger();
+        QCOMPARE(m_messages.shown().last().kind, MessageKind::Delete);
+        QCOMPARE(names(*frame).size(), 2);
+        m_messages.script({MessageAnswer::Yes});
+        select(*frame, QStringLiteral("新模版"));
+        frame->actDelSQL->trigger();
+        QCOMPARE(names(*frame), QStringList{"职工名单"});
+        QCOMPARE(m_server.scalar(QStringLiteral("Select Count(*) from Sys_SQL where TempName='职工名单'")),
+                 QStringLiteral("1"));
+        QCOMPARE(m_server.scalar(QStringLiteral("Select Count(*) from Sys_SQL where TempName='新模版'")),
                  QStringLiteral("0"));
     }
 
