@@ -226,10 +226,7 @@ void RecordSetBinder::show(const Binding& b) {
     switch (b.kind) {
     case Kind::Line: {
         auto* e = static_cast<QLineEdit*>(b.widget.data());
-        if (e->text() != text) {
-            e->setText(text);
-            e->setCursorPosition(0); // a value wider than its field shows its beginning
-        }
+        if (e->text() != text) e->setText(text);
         e->setReadOnly(readOnly);
         markFull(e, b.field, text);
         break;

@@ -671,7 +671,6 @@ private slots:
             const int room = edit->contentsRect().width() - 4; // the line edit's own margins
             QVERIFY2(room >= edit->fontMetrics().horizontalAdvance(values[i]),
                      qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(fields[i])).arg(room)));
-            QCOMPARE(edit->cursorPosition(), 0);
         }
     }
 
