@@ -46,6 +46,7 @@ namespace {
 // The benchmark's requests: logged in as the demo administrator, reading
 // organization 01.
 struct Client : wire::BlockingClient {
+    using BlockingClient::BlockingClient;
     bool connectTo(quint16 port) { return BlockingClient::connectTo(QStringLiteral("127.0.0.1"), port); }
     bool login() {
         return hello() && BlockingClient::login(QStringLiteral("admin"), QStringLiteral("demo")) == u"ok";
@@ -90,7 +91,9 @@ Held heldSessions(quint16 port, int count, qint64 serverPid, db::Database* direc
     std::vector<std::thread> threads;
     for (int s = 0; s < count; ++s) {
         threads.emplace_back([&] {
-            Client c;
+            // Each login's password hash costs about 50 ms of a core, so
+            // thousands logging in at once wait their turn for minutes.
+            Client c(600000);
             const bool in = c.connectTo(port) && c.login();
             if (!in) ++errors;
             ++ready;
@@ -173,8 +176,7 @@ Rounds concurrentRounds(int sessions, int rounds, const std::function<std::optio
     return out;
 }
 
-const QString kKeepAlive =
-    QStringLiteral("Update DZZ_Users Set UserOnline=1 where UserID=1");
+const QString kKeepAlive = QStringLiteral("Update DZZ_Users Set UserOnline=1 where UserID=1");
 const QString kQuery = QStringLiteral(
     "Select B.DZB_ID, Count(*) AS RS from Stud_XianYou B where B.DZZ_ID='01' group by B.DZB_ID");
 
@@ -224,7 +226,13 @@ int main(int argc, char** argv) {
         serverOptions << QString::fromLocal8Bit(argv[i]);
     server.start(QCoreApplication::applicationDirPath() + QStringLiteral("/corvexa-server"), serverOptions);
     server.waitForStarted();
-    QThread::msleep(500);
+    // The server listens once its database is ready (a first start hashes
+    // the demo users' passwords).
+    for (int i = 0; i < 600; ++i) {
+        Client probeClient;
+        if (probeClient.connectTo(port)) break;
+        QThread::msleep(100);
+    }
 
     // 1. The whole organization's current student members.
     const auto* provider = server::ProviderCatalogue::standard().find(QStringLiteral("DSP_XSXY_ALL"));

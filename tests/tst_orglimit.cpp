@@ -292,34 +292,45 @@ private slots:
             QCOMPARE(other->command(statement.arg(QStringLiteral("02"))).kind, QStringLiteral("error"));
     }
 
-    // The limit on member records is served by an index of the organization
-    // part of the identifier: an office's statements do not read through the
-    // other offices' members.
-    void memberLimitUsesAnIndex_data() {
-        QTest::addColumn<QString>("table");
-        QTest::newRow("students") << "Stud_DYInfo";
-        QTest::newRow("staff") << "Staff_DYInfo";
+    // An office's statements are served by indexes and do not read through
+    // the other offices' rows: the limit on member records by the
+    // organization part of the identifier, a journal by organization and year.
+    void officeStatementsUseIndexes_data() {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("index");
+        QTest::newRow("students") << "Select Count(*) AS N from Stud_DYInfo"
+                                  << "ix_Stud_DYInfo_org";
+        QTest::newRow("staff") << "Select Count(*) AS N from Staff_DYInfo"
+                               << "ix_Staff_DYInfo_org";
+        QTest::newRow("joined in a year") << "Select Count(*) AS N from Stud_XinZen where Year(XinZenRQ)=2025"
+                                          << "ix_Stud_XinZen_3";
+        QTest::newRow("left in a year") << "Select DY_ID from Staff_JianSao B where Year(B.JianSaoRQ)=:AYear"
+                                        << "ix_Staff_JianSao_3";
+        QTest::newRow("pre-reviewed in a year")
+            << "Select Count(*) AS N from Stud_YuSen where Year(YuSenRQ)=2025"
+            << "ix_Stud_YuSen_3";
     }
-    void memberLimitUsesAnIndex() {
-        QFETCH(QString, table);
+    void officeStatementsUseIndexes() {
+        QFETCH(QString, statement);
+        QFETCH(QString, index);
         sql::TranslateOptions options;
         options.limit = {QStringLiteral("02"), 6};
-        sql::Translation plan =
-            *m_tr.translate(QStringLiteral("Select Count(*) AS N from ") + table, options);
-        QVERIFY(plan.ok);
+        options.allowParameters = true;
+        sql::Translation plan = *m_tr.translate(statement, options);
+        QVERIFY2(plan.ok, qPrintable(plan.error.message));
         plan.columns.clear();
         // PostgreSQL would scan a table this small whole whatever its indexes.
         if (test::onPostgres()) QVERIFY(m_db->exec(QStringLiteral("SET enable_seqscan = off")));
         plan.sql = (test::onPostgres() ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) +
                    plan.sql;
-        const db::QueryResult r = m_db->run(plan);
+        const db::QueryResult r =
+            m_db->run(plan, std::vector<QVariant>(plan.parameters.size(), QVariant(2025)));
         if (test::onPostgres()) QVERIFY(m_db->exec(QStringLiteral("RESET enable_seqscan")));
         QVERIFY2(r.ok, qPrintable(r.error));
         QStringList lines;
         for (const auto& row : r.rows)
             lines << rowText(row);
-        QVERIFY2(lines.join(u'\n').contains(QStringLiteral("ix_%1_org").arg(table)),
-                 qPrintable(lines.join(u'\n')));
+        QVERIFY2(lines.join(u'\n').contains(index), qPrintable(lines.join(u'\n')));
     }
 
     // Every table that belongs to organizations shows a session only its own

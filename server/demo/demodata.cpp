@@ -464,6 +464,12 @@ private:
     Population m_stud, m_staff;
     std::vector<Graduate> m_graduates;
     std::map<int, int> m_gzwNo; // provincial letter numbers per year
+    // "GW", the year and four digits: the field holds eight characters, so
+    // at the scale of a province the numbers of a year start again at 1.
+    QString provincialLetterNo(int year) {
+        const int n = m_gzwNo[year]++ % 9999 + 1;
+        return QStringLiteral("GW%1%2").arg(year % 100, 2, 10, QChar(u'0')).arg(n, 4, 10, QChar(u'0'));
+    }
 };
 
 QString Builder::personName(bool male, QString* pinyin) {
@@ -721,10 +727,7 @@ void Builder::graduates(Org& org, int count, int year) {
                             .arg(year % 100, 2, 10, QChar(u'0'))
                             .arg(org.id)
                             .arg(++letter, 4, 10, QChar(u'0'));
-            if (d.region == u8(kOutside))
-                g.gzw = QStringLiteral("GW%1%2")
-                            .arg(year % 100, 2, 10, QChar(u'0'))
-                            .arg(++m_gzwNo[year], 4, 10, QChar(u'0'));
+            if (d.region == u8(kOutside)) g.gzw = provincialLetterNo(year);
             const QDate earliest = leftOn.addDays(7);
             if (earliest <= m_today && m_rng.chance(year < m_year ? 85 : 45)) {
                 m.huiZhi = true;
@@ -892,10 +895,7 @@ void Builder::staffOf(Org& org, const Plan& plan) {
                             .arg(leftOn.year() % 100, 2, 10, QChar(u'0'))
                             .arg(org.id)
                             .arg(9001 + i);
-            if (d.region == u8(kOutside))
-                m.gzw = QStringLiteral("GW%1%2")
-                            .arg(leftOn.year() % 100, 2, 10, QChar(u'0'))
-                            .arg(++m_gzwNo[leftOn.year()], 4, 10, QChar(u'0'));
+            if (d.region == u8(kOutside)) m.gzw = provincialLetterNo(leftOn.year());
             if (leftOn.addDays(10) <= m_today && m_rng.chance(60)) {
                 m.huiZhi = true;
                 m.huiZhiRQ = m_rng.dateBetween(leftOn.addDays(10), std::min(m_today, leftOn.addDays(90)));

@@ -509,6 +509,7 @@ QStringList SqliteGenerator::createTable(const TableDef& table) const {
         QStringList c;
         for (const auto& k : idx.columns)
             c << quoteIdentifier(k);
+        if (idx.lastByYear) c.last() = datePart("year", c.last());
         out << QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)")
                    .arg(idx.unique ? QStringLiteral("UNIQUE ") : QString(),
                         quoteIdentifier(QStringLiteral("ix_%1_%2").arg(table.name).arg(++n)),

@@ -302,6 +302,7 @@ QStringList PgGenerator::createTable(const TableDef& table) const {
             c << (text ? QStringLiteral("cx_eqkey(%1)").arg(quoteIdentifier(k)) : quoteIdentifier(k));
             if (text) texts << quoteIdentifier(k);
         }
+        if (idx.lastByYear) c.last() = datePart("year", quoteIdentifier(idx.columns.last()));
         // The texts themselves ride along, so that counting or grouping by
         // these columns (members by organization and branch) reads the index
         // alone: PostgreSQL reads an index only when it holds every column a

@@ -123,6 +123,9 @@ void addPopulation(Schema& s, bool students) {
             cols.push_back(e);
         std::vector<IndexDef> idx = {{{QStringLiteral("DY_ID")}, oneRowPerMember},
                                      {{QStringLiteral("DZZ_ID"), QStringLiteral("DZB_ID")}, false}};
+        // Journals are read by organization and year.
+        if (extra.front().type == ColumnType::DateTime)
+            idx.push_back({{QStringLiteral("DZZ_ID"), extra.front().name}, false, true});
         s.addTable(table(named(suffix).constData(), cols, {QStringLiteral("SN")}, idx));
     };
     category("XianYou", {I("DY_Index")}, true);

@@ -21,6 +21,9 @@ struct ColumnDef {
 struct IndexDef {
     QStringList columns;
     bool unique = false;
+    // The last column (a date) is indexed by its year, written as Year()
+    // of it is translated, so conditions on a year find their rows.
+    bool lastByYear = false;
 };
 
 struct TableDef {
