@@ -39,6 +39,7 @@ openbox >/dev/null 2>&1 &
 pids+=($!)
 sleep 1
 
+for _ in $(seq 1 100); do (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break; sleep 0.1; done
 # Changes made by a session, so that members have a history to show.
 for change in "LX_Mobile='13912345678'" "LX_Mail='dangyuan@example.edu.cn'"; do
     ./build/bin/corvexa-sql --host 127.0.0.1 --port "$port" --user admin --password demo -e \

@@ -91,6 +91,7 @@ int TDlgDue::reload() {
             QFont bold = group->font(NameColumn);
             bold.setBold(true);
             group->setFont(NameColumn, bold);
+            group->setFirstColumnSpanned(true); // the caption and count read whole
             group->setDisabled(n == 0);
             continue;
         }

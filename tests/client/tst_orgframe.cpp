@@ -540,6 +540,56 @@ private slots:
                  50.0);
     }
 
+    // The grade grid: a head count still in its cell editor is what
+    // "统计计算" counts with and stores; deleting a row leaves it pending
+    // (保存修改 and 取消修改 on) and the chart without it.
+    void gradeGridEditing() {
+        for (const char* level : {"本科", "硕士"})
+            exec(QStringLiteral("Insert into XSTJ_NianJi (DZZ_ID,NianJi,XueLi,XSRS_JiChu) VALUES "
+                                "('09','2024级','%1',2)")
+                     .arg(QString::fromUtf8(level)));
+        addMember(false, 1, QStringLiteral("NianJi,XueLi"), QStringLiteral("'2024级','硕士'"));
+        addRow(false, "XianYou", 1, 1);
+        auto f = frame(false);
+        f->show();
+        OrgGradesPage* page = f->gradesPage();
+        QTableView* grid = page->grid();
+        RecordSet& set = m_dm->set(u"CDS_XSTJ_NianJi");
+        QVERIFY(set.locate(u"XueLi", Value::fromText(QStringLiteral("硕士"))));
+        const int row = set.currentRow();
+        QCOMPARE(grid->currentIndex().row(), row);
+        const QModelIndex cell = grid->model()->index(row, 2);
+        grid->setCurrentIndex(cell);
+        grid->edit(cell);
+        QWidget* editor = grid->indexWidget(cell);
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, QStringLiteral("4"));
+        m_messages.clear();
+        m_messages.script({MessageAnswer::Yes});
+        page->actCount->trigger();
+        QCOMPARE(m_server.scalar(QStringLiteral("Select XSRS_JiChu from XSTJ_NianJi where XueLi='硕士'")),
+                 QStringLiteral("4"));
+        QCOMPARE(m_server.scalar(QStringLiteral("Select XSPer_XianYou from XSTJ_NianJi where XueLi='硕士'"))
+                     .toDouble(),
+                 25.0);
+
+        page->redrawChart();
+        const int rows = set.rowCount();
+        QVERIFY(!page->actSave->isEnabled());
+        m_messages.script({MessageAnswer::Yes});
+        page->actDelete->trigger();
+        QCOMPARE(set.rowCount(), rows - 1);
+        QVERIFY(page->actSave->isEnabled() && page->actCancel->isEnabled());
+        auto* bars = qobject_cast<QAbstractBarSeries*>(page->chart()->chart()->series().value(0));
+        QVERIFY(bars);
+        QCOMPARE(bars->barSets().value(0)->count(), rows - 1);
+        page->actCancel->trigger();
+        QCOMPARE(set.rowCount(), rows);
+        QVERIFY(!page->actSave->isEnabled());
+        QVERIFY(grid->currentIndex().isValid());
+    }
+
     // Classes: full and probationary members make the total; a class of
     // candidates only has its own row; names alike but for letter case and
     // trailing blanks are one class.
