@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Pictures of the real program on a virtual X server with a window manager:
-# the login, the main window, the student members' current page with a
-# selected member, and a message box.
+# the login, the 待办提醒 window shown after it, the main window, the student
+# members' current page with a selected member and that member's 变更记录,
+# and a message box.
 #
 #   screenshots.sh [OUTPUT_FOLDER]     (default build/screenshots)
 #
@@ -38,6 +39,14 @@ openbox >/dev/null 2>&1 &
 pids+=($!)
 sleep 1
 
+for _ in $(seq 1 100); do (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break; sleep 0.1; done
+# Changes made by a session, so that members have a history to show.
+for change in "LX_Mobile='13912345678'" "LX_Mail='dangyuan@example.edu.cn'"; do
+    ./build/bin/corvexa-sql --host 127.0.0.1 --port "$port" --user admin --password demo -e \
+        "Update Stud_DYInfo set $change where DY_ID in (Select DY_ID from Stud_XianYou where DZZ_ID='01' and DY_Index<=5)" \
+        >/dev/null
+done
+
 # The login dialog already holds the demo account.
 printf '[General]\nSrvIP=127.0.0.1:%s\nSaveInfo=1\nUserName=admin\nUserPSWD=demo\n' "$port" >"$work/settings.ini"
 CORVEXA_SETTINGS="$work/settings.ini" ./build/bin/corvexa >"$work/client.log" 2>&1 &
@@ -58,6 +67,11 @@ login=$(window "Corvexa登录")
 shot login
 xdotool windowactivate --sync "$login" key Return
 main=$(window "QuarnwellLundrel（二级党组织版）")
+# What is due comes up by itself after the login.
+if due=$(window "待办提醒"); then
+    shot due-window 1.5
+    xdotool windowactivate --sync "$due" key Escape
+fi
 shot main-window 1.5
 # The window titles as the window manager sees them.
 xprop -id "$login" WM_NAME 2>/dev/null >"$out/titles.txt" || true
@@ -74,6 +88,14 @@ xdotool mousemove --window "$main" 291 169 click 1
 shot current-page 1.5
 xdotool mousemove --window "$main" 446 588 click 1
 shot current-member
+# The member's history from the list's menu (its last entry).
+xdotool mousemove --window "$main" 446 588 click 3
+sleep 0.5
+xdotool key Up Return
+history=$(window "变更记录")
+shot member-history 1.5
+xdotool windowactivate --sync "$history" key Escape
+xdotool windowactivate --sync "$main"
 # The mobile members' group and its student list.
 xdotool mousemove --window "$main" 455 75 click 1
 xdotool mousemove --window "$main" 62 271 click 1

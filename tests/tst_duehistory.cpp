@@ -343,6 +343,25 @@ private slots:
             QVERIFY2(line.startsWith(u"Stud_DYInfo insert "), qPrintable(line));
     }
 
+    // A category row written before the trail began (an import, a
+    // migration): its later changes are still the member's.
+    void historyOfARowWrittenBeforeTheTrail() {
+        wire::BlockingClient c(10000);
+        QVERIFY(loggedIn(c, QStringLiteral("admin")));
+        QCOMPARE(c.open(QStringLiteral("DSP_Temp"), {},
+                        QStringLiteral("Update Stud_XianYou set DY_Index=9 where DY_ID='X01-990001'"))
+                     .kind,
+                 QStringLiteral("done"));
+        QCborMap params;
+        params.insert(QStringLiteral("ADY_ID"), QStringLiteral("X01-990001"));
+        const wire::RowSet set = rows(c, QStringLiteral("DSP_MemberHistory"), params);
+        QVERIFY(!set.rows.isEmpty()); // newest first
+        QCOMPARE(set.rows[0][3].text(), QStringLiteral("Stud_XianYou"));
+        QCOMPARE(set.rows[0][5].text(), QStringLiteral("DY_Index"));
+        QCOMPARE(set.rows[0][6].text(), QStringLiteral("1"));
+        QCOMPARE(set.rows[0][7].text(), QStringLiteral("9"));
+    }
+
     // Refused: another office's member, a population without the right, a
     // pattern for an identifier. A password is never shown.
     void historyRefusals_data() {

@@ -7,6 +7,7 @@
 #include "data/datamodule.h"
 #include "data/errors.h"
 #include "data/services.h"
+#include "dlgdue.h"
 #include "dlgmodify.h"
 #include "frames/appicons.h"
 #include "frames/formcode.h"
@@ -232,6 +233,7 @@ void TFormMain::createActions() {
     const ActionDef defs[] = {
         {"actSec_Account", "修改帐号信息...", "修改当前用户帐号信息", "account"},
         {"actSys_ExportDir", "导出文件夹...", "选择导出的Excel和Word文件存放的文件夹", "folder"},
+        {"actSys_Due", "待办提醒...", "列出到期需要办理的事项", "check_data"},
         {"actQuit", "退出...", "退出本系统", "quit"},
         {"actView_Stud", "学生党员管理", "学生党员管理", "branch_student"},
         {"actView_Staff", "职工党员管理", "职工党员管理", "branch_staff"},
@@ -292,6 +294,14 @@ void TFormMain::createActions() {
             ShowInfo(QStringLiteral("导出的文件将保存在：\n") +
                      QDir::toNativeSeparators(m_dm.exportFolder()));
     });
+    connect(action("actSys_Due"), &QAction::triggered, this, [this] {
+        runAction([this] {
+            TDlgDue* due = dueWindow();
+            due->reload();
+            due->show();
+            due->raise();
+        });
+    });
     connect(action("actAbout"), &QAction::triggered, this, [this] {
         TFormSplash about(true, this);
         about.exec();
@@ -315,6 +325,7 @@ void TFormMain::createMenusAndToolBar() {
     QMenu* system = menuBar()->addMenu(QStringLiteral("系统(&Z)"));
     system->addAction(action("actSec_Account"));
     system->addAction(action("actSys_ExportDir"));
+    system->addAction(action("actSys_Due"));
     system->addSeparator();
     system->addAction(action("actQuit"));
 
@@ -676,7 +687,7 @@ bool TFormMain::showMember(QTreeWidget* tree, int group, int nodeType, const QSt
         if (!m_panelGroup->isVisible()) m_panelGroup->show();
         if (!m_groupBar->isOpen(group)) m_groupBar->setOpen(group, true);
         tree->setCurrentItem(item);
-        if (m_current) m_current->showCategoryItem(category, caption);
+        if (m_current && category >= 0) m_current->showCategoryItem(category, caption);
         return true;
     }
     return false;
@@ -688,6 +699,47 @@ bool TFormMain::ShowMemberXS(const QString& branchId, const QString& caption, in
 
 bool TFormMain::ShowMemberZG(const QString& branchId, const QString& caption, int category) {
     return showMember(m_treeStaff, RzGroupStaff, TDZZNode::StaffBranch, branchId, caption, category);
+}
+
+TDlgDue* TFormMain::dueWindow() {
+    if (!m_due)
+        m_due = new TDlgDue(
+            m_dm, [this](const DueEntry& entry) { openDue(entry); }, this);
+    return m_due;
+}
+
+void TFormMain::remindAfterLogin() {
+    if (!TDlgDue::showsAfterLogin(m_dm)) return;
+    runAction([this] {
+        if (dueWindow()->reload() > 0) m_due->show();
+    });
+}
+
+void TFormMain::openDue(const DueEntry& entry) {
+    if (entry.opens == u"BYS") {
+        showMember(m_treeBYS, RzGroupBYS, TDZZNode::StudentBranch, entry.branchId, entry.itemId, 0);
+        return;
+    }
+    const bool students = entry.opens.startsWith(u"XS");
+    const QString page = entry.opens.section(u':', 1);
+    if (page == u"LD") {
+        showFrame(students ? 61 : 62);
+        if (m_current) m_current->showCategoryItem(0, entry.itemId);
+        return;
+    }
+    QTreeWidget* tree = students ? m_treeStud : m_treeStaff;
+    const Group group = students ? RzGroupStud : RzGroupStaff;
+    const int nodeType = students ? TDZZNode::StudentBranch : TDZZNode::StaffBranch;
+    if (page == u"ZB") {
+        if (showMember(tree, group, nodeType, entry.branchId, {}, -1))
+            if (auto* frame = qobject_cast<TFrameDY*>(m_current)) frame->openPage(0);
+        return;
+    }
+    const int category = page == u"YS"   ? PreReview
+                         : page == u"XZ" ? Added
+                         : page == u"JS" ? Decreased
+                                         : Current;
+    showMember(tree, group, nodeType, entry.branchId, entry.itemId, category);
 }
 
 // The user's own row by its number: the server lets no statement compare

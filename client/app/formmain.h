@@ -19,6 +19,8 @@ namespace corvexa::client {
 class GroupBar;
 class TDM;
 class TBranchTree;
+class TDlgDue;
+struct DueEntry;
 class LetterService;
 class TFrameBasic;
 class WorkArea;
@@ -59,6 +61,13 @@ public:
     // row with the caption; nothing when no node carries the branch.
     bool ShowMemberXS(const QString& branchId, const QString& caption, int category);
     bool ShowMemberZG(const QString& branchId, const QString& caption, int category);
+
+    // "待办提醒": the window, made on first use and kept; shown after the
+    // login when anything is due (unless the setting says otherwise).
+    TDlgDue* dueWindow();
+    void remindAfterLogin();
+    // Opens the frame and page where a due entry is handled, with the entry current.
+    void openDue(const DueEntry& entry);
 
     // Rebuilds the three trees from the data module's branch sets.
     void buildTrees();
@@ -109,6 +118,7 @@ private:
     QLabel* m_statusRecCount = nullptr;
     QLabel* m_statusHint = nullptr;
     QTimer* m_keepAlive = nullptr;
+    TDlgDue* m_due = nullptr;
     bool m_askBeforeClose = true;
     bool m_closing = false;
 };

@@ -9,6 +9,7 @@
 #include "data/services.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <memory>
 
 using namespace corvexa::client;
@@ -37,6 +38,8 @@ public:
     void createMainWindow(TDM& dm) override {
         window = std::make_unique<TFormMain>(dm);
         window->showMaximized();
+        // Once the window is up: what is due, when anything is.
+        QTimer::singleShot(0, window.get(), [w = window.get()] { w->remindAfterLogin(); });
     }
     void setStatus(const QString&, const QString&, const QString&) override {}
     std::unique_ptr<TFormMain> window;
@@ -45,6 +48,7 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
+    preferChineseSystemLocale();
     Application app(argc, argv);
     setUpDesktop(app);
     DialogMessageService dialogs;

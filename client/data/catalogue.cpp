@@ -126,6 +126,9 @@ Catalogue::Catalogue(RecordSource* source, std::function<QString()> organization
     add(s("CDS_Temp"), s("DSP_Temp"));
     add(s("CDS_Temp2"), s("DSP_Temp2"));
     add(s("CDS_KeepConnection"), s("DSP_KeepConnection"));
+    // Computed by the server: what is due, and a member's history.
+    add(s("CDS_DueItems"), s("DSP_DueItems"));
+    add(s("CDS_MemberHistory"), s("DSP_MemberHistory"));
 }
 
 RecordSet* Catalogue::add(const QString& name, const QString& provider) {

@@ -31,10 +31,13 @@ bool NumKeyFilter::eventFilter(QObject* watched, QEvent* event) {
     }
     if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
-    // Keys without text (arrows, Delete, function keys) move and edit as usual.
+    // Keys without text (arrows, Delete, function keys) and the editing
+    // shortcuts (Ctrl+A, Ctrl+C, Ctrl+Z...) move and edit as usual.
     const QString typed = key->text();
     if (typed.isEmpty() || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Tab ||
-        key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+        (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) ||
+        typed.at(0).category() == QChar::Other_Control)
         return false;
     const QString text = accepted(watched, typed);
     if (text.isNull()) {

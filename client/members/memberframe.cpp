@@ -1,5 +1,7 @@
 #include "memberframe.h"
 
+#include "dlghistory.h"
+
 #include "branchpage.h"
 #include "data/datamodule.h"
 #include "data/errors.h"
@@ -112,6 +114,22 @@ TFrameDY::TFrameDY(TDM& dm, const MemberPopulation& population, QTreeWidget* tre
         m_pageWidgets[size_t(c)] = buildPage(c, list);
         m_pages->addWidget(m_pageWidgets[size_t(c)]);
     }
+    // Every member list's menu ends with the member's history.
+    for (int c = 0; c < 4; ++c) {
+        ListView* list = m_lists[size_t(c)];
+        QAction* history = addAction(
+            nullptr,
+            QStringLiteral("act%1_History").arg(QLatin1String(kCategoryCode[c])).toLatin1().constData(), "",
+            QStringLiteral("变更记录..."));
+        connect(history, &QAction::triggered, this, [this, c] { runAction([this, c] { showHistory(c); }); });
+        if (list->contextMenuPolicy() == Qt::ActionsContextMenu) {
+            auto* separator = new QAction(list);
+            separator->setSeparator(true);
+            list->addAction(separator);
+        }
+        list->setContextMenuPolicy(Qt::ActionsContextMenu);
+        list->addAction(history);
+    }
     // The roster's order is the user's: one row dragged onto another moves there.
     m_lists[Current]->setRowDragEnabled(true);
     connect(m_lists[Current], &ListView::rowMoved, this, [this] { setOrderChanged(true); });
@@ -122,6 +140,14 @@ TFrameDY::TFrameDY(TDM& dm, const MemberPopulation& population, QTreeWidget* tre
 }
 
 TFrameDY::~TFrameDY() = default;
+
+void TFrameDY::showHistory(int category) {
+    ListView* list = m_lists[size_t(category)];
+    const int row = list->currentRow();
+    if (row < 0) return;
+    TDlgHistory dialog(m_dm, list->key(row), list->text(row, 1), this);
+    execHistory(dialog);
+}
 
 QAction* TFrameDY::addAction(QWidget* bar, const char* name, const char* icon, const QString& text) {
     auto* action = new QAction(*icon ? appIcon(icon) : QIcon(), text, this);

@@ -9,6 +9,9 @@
 
 #include <QTreeWidget>
 #include <array>
+#include <functional>
+
+#include <QDialog>
 
 class QListWidget;
 class QSplitter;
@@ -127,6 +130,11 @@ public:
     MemberOperations& operations() const { return *m_operations; }
     // The exports, candidate sheets and letters of the pages.
     MemberOutputs& outputs() const { return *m_outputs; }
+
+    // "变更记录...": the history of the list's current member.
+    void showHistory(int category);
+    // How the history window is shown (tests look at it instead).
+    std::function<void(QDialog&)> execHistory = [](QDialog& dialog) { dialog.exec(); };
 
     // Reloads a member list from its sets.
     void loadList(int category);

@@ -2,6 +2,7 @@
 
 #include "data/datamodule.h"
 #include "data/dateedit.h"
+#include "data/editcontroller.h"
 #include "data/listview.h"
 #include "data/recordsetbinder.h"
 #include "data/recordsetmodel.h"
@@ -332,13 +333,14 @@ OrgGradesPage::OrgGradesPage(TFrameBasic& frame, TDM& dm, OrgStatistics& statist
     actSave = addTool("save", QStringLiteral("保存修改"));
     actCancel = addTool("cancel", QStringLiteral("取消修改"), QStringLiteral("取消修改，从数据库恢复"));
     actExport = addTool("export_excel", QStringLiteral("数据导出"));
-    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& i) {
-                RecordSet& set = m_dm.set(u"CDS_XSTJ_NianJi");
-                if (i.isValid() && i.row() != set.currentRow()) runAction([&] { set.moveTo(i.row()); });
-            });
+    // The grid is saved whole: a row change keeps the edits in the change
+    // log; every tool commits the open cell first.
+    m_edit = new EditController(grades, this);
+    m_edit->setStoresOnRowChange(false);
+    m_edit->attachGrid(m_grid);
     connect(actNew, &QAction::triggered, this, [this] {
         runAction([this] {
+            if (!m_edit->commit()) return;
             RecordSet& set = m_dm.set(u"CDS_XSTJ_NianJi");
             set.append();
             set.setValue(u"DZZ_ID", Value::fromText(m_dm.login.DZZ_ID));
@@ -348,32 +350,32 @@ OrgGradesPage::OrgGradesPage(TFrameBasic& frame, TDM& dm, OrgStatistics& statist
     });
     connect(actDelete, &QAction::triggered, this, [this] {
         runAction([this] {
-            if (AskDelete(QStringLiteral("确定要删除这个年级的统计资料吗？")) == MessageAnswer::Yes)
-                m_dm.set(u"CDS_XSTJ_NianJi").remove();
+            if (!m_edit->commit() || m_edit->currentRecord() < 0) return;
+            if (AskDelete(QStringLiteral("确定要删除这个年级的统计资料吗？")) != MessageAnswer::Yes) return;
+            m_dm.set(u"CDS_XSTJ_NianJi").remove();
+            m_edit->showCurrent();
+            redrawChart();
         });
     });
     connect(actCount, &QAction::triggered, this, [this] {
         runAction([this] {
-            if (m_statistics.countGrade()) redrawChart();
+            if (m_edit->commit() && m_statistics.countGrade()) redrawChart();
         });
     });
     connect(actSave, &QAction::triggered, this, [this] {
         runAction([this] {
-            TDM::applyOrRaise(m_dm.set(u"CDS_XSTJ_NianJi"));
-            redrawChart();
+            if (m_edit->save()) redrawChart();
         });
     });
     connect(actCancel, &QAction::triggered, this, [this] {
         runAction([this] {
-            RecordSet& set = m_dm.set(u"CDS_XSTJ_NianJi");
-            set.cancel();
-            set.cancelUpdates();
+            m_edit->cancel();
+            m_edit->showCurrent();
+            redrawChart();
         });
     });
     connect(actExport, &QAction::triggered, this, [this] { runAction([this] { exportGrades(m_dm); }); });
-    connect(&grades, &RecordSet::stateChanged, this, &OrgGradesPage::updateActions);
-    connect(&grades, &RecordSet::rowChanged, this, &OrgGradesPage::updateActions);
-    connect(&grades, &RecordSet::resetDone, this, &OrgGradesPage::updateActions);
+    connect(m_edit, &EditController::changed, this, &OrgGradesPage::updateActions);
     updateActions();
 }
 
@@ -382,7 +384,7 @@ void OrgGradesPage::updateActions() {
     const bool editing = set.isEditing();
     const bool pending = editing || set.hasChanges();
     actNew->setEnabled(!editing);
-    actDelete->setEnabled(!editing && set.isOpen() && set.rowCount() > 0);
+    actDelete->setEnabled(!editing && m_edit->currentRecord() >= 0);
     actSave->setEnabled(pending);
     actCancel->setEnabled(pending);
 }

@@ -13,6 +13,7 @@ class QToolBar;
 namespace corvexa::client {
 
 class ColumnChooser;
+class EditController;
 class ListView;
 class OrgStatistics;
 class RecordSetBinder;
@@ -116,6 +117,7 @@ private:
     OrgStatistics& m_statistics;
     RecordSetModel* m_model;
     QTableView* m_grid;
+    EditController* m_edit;
 };
 
 // The organization's figures ("统计计算" for the whole organization) and,

@@ -415,6 +415,10 @@ bool TFrameBYS::FrameCanLeave() {
     return m_edit->settle();
 }
 
+void TFrameBYS::showCategoryItem(int, const QString& caption) {
+    SelectItemByCaption(caption, m_list);
+}
+
 QList<int> TFrameBYS::shownRows() const {
     QList<int> rows;
     for (int position = 0; position < m_list->rowCount(); ++position)

@@ -75,6 +75,8 @@ public:
     bool FrameCanLeave() override;
     void FrameLeave() override {}
     void FrameShow() override;
+    // Selects the graduate with the identifier (a due entry opened here).
+    void showCategoryItem(int category, const QString& caption) override;
 
     RecordSet& graduates() const;
     const GraduateView& view() const { return m_view; }

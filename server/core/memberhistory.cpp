@@ -103,6 +103,18 @@ bool memberHistory(db::Database& db, sql::Translator& tr, const HistoryRequest& 
         if (member.at(0).toString() == id || member.at(1).toString() == id)
             rowKeys << c.table + u'\t' + c.keyText;
     }
+    // And his category rows as they are now, also one written before the
+    // trail began (an import, a migration) whose later changes are recorded.
+    for (const char* c : kCategories) {
+        const db::QueryResult now =
+            db.run(*tr.translate(
+                       QStringLiteral("Select SN from %1%2 where DY_ID=:AID").arg(prefix, QLatin1String(c)),
+                       request.options),
+                   {id});
+        if (!now.ok) return refuse(error, now.error);
+        for (const auto& row : now.rows)
+            rowKeys << prefix + QLatin1String(c) + QStringLiteral("\tSN=") + row[0].toString();
+    }
     for (const QString& rowKey : std::as_const(rowKeys)) {
         const QStringList parts = rowKey.split(u'\t');
         const db::QueryResult rows =

@@ -392,7 +392,8 @@ private slots:
                                                             {"AName", QStringLiteral("admin")},
                                                             {"AUserID", dm.login.UserID},
                                                             {"ATempType", QStringLiteral("XS")},
-                                                            {"ATabID", dm.login.StudTabID}};
+                                                            {"ATabID", dm.login.StudTabID},
+                                                            {"ADY_ID", QStringLiteral("X01-000001")}};
         int withRows = 0;
         for (RecordSet* set : dm.catalogue().all()) {
             if (commandSets.contains(set->name())) continue;

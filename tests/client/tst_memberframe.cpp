@@ -147,7 +147,7 @@ private slots:
         QCOMPARE(bar, QStringList({"新增党员", "减少党员", "转移支部"}));
         for (QAction* a : f->frame->list(Current)->actions())
             menu << a->text();
-        QCOMPARE(menu, QStringList({"减少党员...", "转移支部...", "", "保存位置顺序"}));
+        QCOMPARE(menu, QStringList({"减少党员...", "转移支部...", "", "保存位置顺序", "", "变更记录..."}));
     }
 
     // Mobile members show 是 with their type; a decreased member's receipt

@@ -22,6 +22,16 @@ private slots:
         QCOMPARE(edit.text(), QStringLiteral("4301.5"));
         QTest::keyClick(&edit, Qt::Key_Backspace);
         QCOMPARE(edit.text(), QStringLiteral("4301."));
+        // The editing shortcuts work: select all, then typing replaces.
+        edit.setText(QStringLiteral("7"));
+        QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(&edit, QStringLiteral("80"));
+        QCOMPARE(edit.text(), QStringLiteral("80"));
+        QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(&edit, Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(edit.text(), QString());
+        QTest::keyClick(&edit, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(edit.text(), QStringLiteral("80"));
     }
 
     // What the filter lets into a line edit, typed or committed by an input
