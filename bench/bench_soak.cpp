@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
@@ -93,6 +94,14 @@ int main(int argc, char** argv) {
     server.waitForStarted();
     const qint64 pid = server.processId();
     QThread::msleep(wrapped ? 5000 : 500);
+    // The server listens once its database is ready (a first start hashes
+    // the demo users' passwords).
+    for (int i = 0; i < 600; ++i) {
+        QTcpSocket probe;
+        probe.connectToHost(QStringLiteral("127.0.0.1"), port);
+        if (probe.waitForConnected(100)) break;
+        QThread::msleep(100);
+    }
     const qint64 rssBefore = residentKb(pid);
 
     std::vector<Tally> tallies(static_cast<size_t>(sessions));

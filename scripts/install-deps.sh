@@ -10,7 +10,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config clang ccache
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-charts-dev libqt6opengl6-dev
-    qt6-translations-l10n
+    qt6-translations-l10n qt6-l10n-tools
     libsqlite3-dev sqlite3
     libsodium-dev
     libpq-dev postgresql

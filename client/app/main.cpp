@@ -48,6 +48,7 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
+    preferChineseSystemLocale();
     Application app(argc, argv);
     setUpDesktop(app);
     DialogMessageService dialogs;

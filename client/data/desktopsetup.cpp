@@ -49,12 +49,25 @@ bool WheelGuard::eventFilter(QObject* watched, QEvent* event) {
     return true;
 }
 
+void preferChineseSystemLocale() {
+    // LC_ALL would outweigh LC_TIME; the language it names stays for the rest.
+    if (!qEnvironmentVariableIsEmpty("LC_ALL")) {
+        qputenv("LANG", qgetenv("LC_ALL"));
+        qunsetenv("LC_ALL");
+    }
+    qputenv("LC_TIME", "zh_CN.UTF-8");
+}
+
 bool setUpDesktop(QApplication& app) {
     // No display name: the platform would append it to every window title,
     // and the titles are the screens' own captions.
     QCoreApplication::setApplicationName(QStringLiteral("corvexa"));
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    // Installed first, so asked last: only for what Qt's own lack.
+    auto* fallback = new QTranslator(&app);
+    if (fallback->load(QStringLiteral(":/i18n/qtfallback_zh_CN.qm")))
+        QCoreApplication::installTranslator(fallback);
     auto* translator = new QTranslator(&app);
     const bool found = translator->load(QStringLiteral("qtbase_zh_CN"), folder);
     if (found)

@@ -21,9 +21,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
+// Qt writes the dates of its own dialogs (a file dialog's modification
+// times) in the system's locale, which it reads from the environment once,
+// while the application is made. Called before that, makes them Chinese
+// whatever the desktop's language.
+void preferChineseSystemLocale();
+
 // Names the application without a display name (window titles are exactly
 // the screens' captions), loads Qt's Chinese translations (buttons "确定", "是", "否", "取消", the file
-// dialogs, the edit fields' context menus), sets the Chinese locale and
+// dialogs, the edit fields' context menus) with our own for the few texts
+// they lack (a file dialog's "Folder"), sets the Chinese locale and
 // installs the wheel guard on the application. True when the translations
 // were found.
 bool setUpDesktop(QApplication& app);

@@ -24,6 +24,7 @@ TDlgYear::TDlgYear(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(row);
     layout->addWidget(okCancelButtons(this));
+    fitTitle(this);
 }
 
 int TDlgYear::year() const {

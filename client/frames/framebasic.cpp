@@ -1,5 +1,7 @@
 #include "framebasic.h"
 
+#include "barchartlabels.h"
+
 #include "data/datamodule.h"
 #include "data/listview.h"
 #include "data/services.h"
@@ -12,7 +14,6 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChartView>
-#include <QGraphicsSimpleTextItem>
 #include <QLabel>
 #include <QMenu>
 #include <QPieSeries>
@@ -116,66 +117,10 @@ QString styledLabel(int style, const QString& title, double value, double total)
     return texts[qBound(0, style, 4)];
 }
 
-// The texts over the bars of a chart, placed again whenever the plot moves.
-class BarLabels : public QObject {
-public:
-    static BarLabels* of(QChartView* view) {
-        for (QObject* child : view->children())
-            if (auto* labels = dynamic_cast<BarLabels*>(child)) return labels;
-        return new BarLabels(view);
-    }
-    void setStyle(int style) {
-        m_style = style;
-        place();
-    }
-    QStringList texts() const {
-        QStringList out;
-        for (const auto* item : m_items)
-            out << item->text();
-        return out;
-    }
-
-private:
-    explicit BarLabels(QChartView* view) : QObject(view), m_view(view) {
-        connect(view->chart(), &QChart::plotAreaChanged, this, &BarLabels::place);
-    }
-    void place() {
-        qDeleteAll(m_items);
-        m_items.clear();
-        QChart* chart = m_view->chart();
-        for (QAbstractSeries* series : chart->series()) {
-            auto* bars = qobject_cast<QAbstractBarSeries*>(series);
-            if (!bars) continue;
-            QStringList categories;
-            for (QAbstractAxis* axis : chart->axes(Qt::Horizontal, bars))
-                if (auto* c = qobject_cast<QBarCategoryAxis*>(axis)) categories = c->categories();
-            const QList<QBarSet*> sets = bars->barSets();
-            for (int j = 0; j < sets.size(); ++j) {
-                double total = 0;
-                for (int i = 0; i < sets[j]->count(); ++i)
-                    total += sets[j]->at(i);
-                const double offset = (j - (sets.size() - 1) / 2.0) * bars->barWidth() / sets.size();
-                for (int i = 0; i < sets[j]->count(); ++i) {
-                    const QString title = categories.value(i, sets[j]->label());
-                    auto* item = new QGraphicsSimpleTextItem(
-                        styledLabel(m_style, title, sets[j]->at(i), total), chart);
-                    const QPointF top = chart->mapToPosition(QPointF(i + offset, sets[j]->at(i)), bars);
-                    const QRectF box = item->boundingRect();
-                    item->setPos(top.x() - box.width() / 2, top.y() - box.height() - 2);
-                    m_items << item;
-                }
-            }
-        }
-    }
-
-    QChartView* m_view;
-    int m_style = 0;
-    QList<QGraphicsSimpleTextItem*> m_items;
-};
 } // namespace
 
 QStringList TFrameBasic::barLabels(QChartView* view) {
-    return BarLabels::of(view)->texts();
+    return BarChartLabels::of(view)->barTexts();
 }
 
 int TFrameBasic::labelStyle(const QChartView* view) {
@@ -199,7 +144,9 @@ void TFrameBasic::applyLabelStyle(QChartView* view, int style) {
         } else if (auto* bars = qobject_cast<QAbstractBarSeries*>(series)) {
             // Qt draws one format for all bars, so each bar's text is placed here.
             bars->setLabelsVisible(false);
-            BarLabels::of(view)->setStyle(style);
+            BarChartLabels::of(view)->setBarText([style](const QString& title, double value, double total) {
+                return styledLabel(style, title, value, total);
+            });
         }
     }
 }

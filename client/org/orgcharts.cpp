@@ -6,6 +6,8 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChartView>
+#include <QCursor>
+#include <QToolTip>
 #include <QValueAxis>
 
 namespace corvexa::client {
@@ -39,6 +41,10 @@ double chartValue(const QString& cell, bool share) {
     return share ? text.toDouble() : double(text.toLongLong());
 }
 
+QString barToolTip(const QString& category, const QString& series, double value) {
+    return category + u'\n' + series + QStringLiteral("：") + QString::number(value);
+}
+
 void drawBars(QChartView* view, const QString& title, const QStringList& categories,
               const QList<BarSeriesData>& series) {
     QChart* chart = view->chart();
@@ -55,6 +61,17 @@ void drawBars(QChartView* view, const QString& title, const QStringList& categor
         bars->append(set);
     }
     chart->addSeries(bars);
+    // A bar's tool tip names it whole, whatever its label has room for.
+    QObject::connect(
+        bars, &QAbstractBarSeries::hovered, view, [view, categories](bool status, int index, QBarSet* set) {
+            const QString tip =
+                status ? barToolTip(categories.value(index), set->label(), set->at(index)) : QString();
+            view->setToolTip(tip);
+            if (tip.isEmpty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(QCursor::pos(), tip, view);
+        });
     // The axis takes each text once: rows of one name (two branches called
     // alike, a class without a name) each keep their own bar.
     QStringList unique;

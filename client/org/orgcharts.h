@@ -25,6 +25,9 @@ struct BarSeriesData {
     QList<double> values; // one per category
 };
 
+// What a bar's tool tip says: its whole category name, its series and value.
+QString barToolTip(const QString& category, const QString& series, double value);
+
 // Replaces the chart's bars, keeping the label style the chart showed.
 void drawBars(QChartView* view, const QString& title, const QStringList& categories,
               const QList<BarSeriesData>& series);

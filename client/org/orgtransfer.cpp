@@ -82,10 +82,25 @@ QList<PanelField> memberFields(bool students) {
             {"减少时间：", "JianSaoRQ", false}};
 }
 
-void addCell(QGridLayout* grid, int index, int columns, const QString& caption, QWidget* widget) {
+// Identity numbers and e-mail addresses are long: their fields take two
+// places of the grid and are at least as wide as such a value.
+bool isLongField(const QString& field) {
+    return field == u"SFZ_ID" || field == u"LX_Mail";
+}
+int longFieldWidth(const QLineEdit* edit, const QString& field) {
+    const QString sample = field == u"SFZ_ID" ? QStringLiteral("00000000000000000X")
+                                              : QStringLiteral("abcdefghijklmn@abcdefgh.edu.cn");
+    return edit->fontMetrics().horizontalAdvance(sample) + 16; // frame and text margins
+}
+
+// Puts the pair at the next free place; a pair of two places starts a row
+// when only one place is left. Returns the next free place.
+int addCell(QGridLayout* grid, int index, int columns, const QString& caption, QWidget* widget, int places) {
+    if (places > 1 && index % columns + places > columns) index += columns - index % columns;
     auto* label = new QLabel(caption);
     grid->addWidget(label, index / columns, (index % columns) * 2, Qt::AlignRight);
-    grid->addWidget(widget, index / columns, (index % columns) * 2 + 1);
+    grid->addWidget(widget, index / columns, (index % columns) * 2 + 1, 1, places * 2 - 1);
+    return index + places;
 }
 
 } // namespace
@@ -109,9 +124,10 @@ OrgTransferPanel::OrgTransferPanel(TDM& dm, const OrgPopulation& population, Org
         m_binder->bind(edit, field);
         m_binder->setReadOnly(field, !f.editable);
         if (field == u"SFZ_ID" && f.editable) edit->installEventFilter(new NumKeyFilter(edit, 18));
-        edit->setMinimumWidth(90);
+        const bool isLong = isLongField(field);
+        edit->setMinimumWidth(isLong ? longFieldWidth(edit, field) : 90);
         m_binder->setCaption(field, QString::fromUtf8(f.caption).remove(u'：'));
-        addCell(memberGrid, i++, 3, QString::fromUtf8(f.caption), edit);
+        i = addCell(memberGrid, i, 3, QString::fromUtf8(f.caption), edit, isLong ? 2 : 1);
     }
     for (int c = 1; c < 6; c += 2)
         memberGrid->setColumnStretch(c, 1);

@@ -5,13 +5,22 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QTranslator>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -31,12 +40,29 @@ QString valueOf(QWidget* editor) {
     if (auto* date = qobject_cast<QDateEdit*>(editor)) return date->date().toString(Qt::ISODate);
     return QString::number(static_cast<QSpinBox*>(editor)->value());
 }
+// Asked last, for what no translation knows: records the English texts.
+class MissingTexts : public QTranslator {
+public:
+    mutable QStringList missing;
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* source, const char*, int) const override {
+        static const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
+        const QString text = QLatin1String(context) + QStringLiteral("::") + QString::fromUtf8(source);
+        if (QString::fromUtf8(source).contains(word) && !missing.contains(text)) missing << text;
+        return {};
+    }
+};
 } // namespace
 
 class TestDesktop : public QObject {
     Q_OBJECT
+    MissingTexts m_missing;
+
 private slots:
-    void initTestCase() { QVERIFY(setUpDesktop(*qApp)); }
+    void initTestCase() {
+        QCoreApplication::installTranslator(&m_missing);
+        QVERIFY(setUpDesktop(*qApp));
+    }
 
     void wheelOverEditor_data() {
         QTest::addColumn<QString>("kind");
@@ -106,6 +132,61 @@ private slots:
         QVERIFY2(items.join(u' ').contains(QStringLiteral("粘贴")), qPrintable(items.join(u' ')));
     }
 
+    // Every Qt dialog the program opens asks only for texts that have
+    // Chinese; a file dialog's kinds and dates read in Chinese.
+    void qtDialogsInChinese_data() {
+        QTest::addColumn<QString>("dialog");
+        for (const char* name : {"save", "open", "folder", "print", "page setup", "print preview", "message"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void qtDialogsInChinese() {
+        QFETCH(QString, dialog);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("导出")));
+        QFile file(dir.filePath(QStringLiteral("名单.pdf")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QPrinter printer;
+        std::unique_ptr<QDialog> shown;
+        if (dialog == u"save" || dialog == u"open" || dialog == u"folder") {
+            // As the file service opens them.
+            auto* files =
+                new QFileDialog(nullptr, QStringLiteral("保存"), dir.path(), QStringLiteral("PDF (*.pdf)"));
+            files->setAcceptMode(dialog == u"save" ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+            if (dialog == u"folder") files->setFileMode(QFileDialog::Directory);
+            files->setViewMode(QFileDialog::Detail);
+            shown.reset(files);
+        } else if (dialog == u"print") {
+            shown = std::make_unique<QPrintDialog>(&printer);
+        } else if (dialog == u"page setup") {
+            shown = std::make_unique<QPageSetupDialog>(&printer);
+        } else if (dialog == u"print preview") {
+            shown = std::make_unique<QPrintPreviewDialog>(&printer);
+        } else {
+            shown = std::make_unique<QMessageBox>(QMessageBox::Warning, QStringLiteral("警告"),
+                                                  QStringLiteral("?"),
+                                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        }
+        m_missing.missing.clear();
+        shown->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
+        auto* model = shown->findChild<QFileSystemModel*>();
+        if (model) QTRY_VERIFY(model->index(dir.filePath(QStringLiteral("导出"))).isValid());
+        QTest::qWait(100);
+        shown->grab();
+        if (model && dialog != u"folder") {
+            const QModelIndex folder = model->index(dir.filePath(QStringLiteral("导出")));
+            QCOMPARE(model->index(folder.row(), 2, folder.parent()).data().toString(),
+                     QStringLiteral("文件夹"));
+            const QModelIndex pdf = model->index(file.fileName());
+            const QString date = model->index(pdf.row(), 3, pdf.parent()).data().toString();
+            QCOMPARE(date, QLocale(QLocale::Chinese, QLocale::China)
+                               .toString(QFileInfo(file).lastModified(), QLocale::ShortFormat));
+        }
+        shown->close();
+        QVERIFY2(m_missing.missing.isEmpty(), qPrintable(m_missing.missing.join(u'\n')));
+    }
+
     // No display name is set, which the platform would append to every
     // window title.
     void titlesAreTheCaptions() {
@@ -114,5 +195,12 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDesktop)
+// The system locale is read while the application is made.
+int main(int argc, char** argv) {
+    preferChineseSystemLocale();
+    QApplication app(argc, argv);
+    TestDesktop test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_desktop.moc"

@@ -422,6 +422,8 @@ private slots:
             QCOMPARE(year.edtYear->maximum(), 2100);
             year.setYear(2031);
             year.show();
+            // The title has room beside the window's icon and buttons.
+            QVERIFY(year.width() >= year.fontMetrics().horizontalAdvance(year.windowTitle()) + 100);
             for (QPushButton* button : year.findChildren<QPushButton*>())
                 if (button->text() == QStringLiteral("确定")) button->click();
             QCOMPARE(year.result(), int(QDialog::Accepted));

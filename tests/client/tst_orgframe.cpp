@@ -8,6 +8,8 @@
 #include "data/listview.h"
 #include "data/services.h"
 #include "frames/appicons.h"
+#include "frames/barchartlabels.h"
+#include "frames/framebasic.h"
 #include "office/fileservice.h"
 #include "office/workbookreader.h"
 #include "org/frameorg.h"
@@ -27,6 +29,7 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGraphicsSimpleTextItem>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
@@ -628,6 +631,98 @@ private slots:
         QVERIFY(bars);
         QCOMPARE(bars->barSets().size(), 1);
         QCOMPARE(bars->barSets()[0]->count(), 2);
+    }
+
+    // Chart texts stay readable at any number of bars: names whole (level
+    // while they fit, else upright), no text over another, and each bar's
+    // tool tip names its class whole.
+    void chartTextsReadable_data() {
+        QTest::addColumn<int>("classes");
+        QTest::addColumn<int>("series");
+        QTest::addColumn<int>("style");
+        QTest::addColumn<bool>("everyName");
+        QTest::newRow("3 classes, values") << 3 << 1 << int(TFrameBasic::LabelValue) << true;
+        QTest::newRow("30 classes, values") << 30 << 1 << int(TFrameBasic::LabelValue) << true;
+        QTest::newRow("30 classes, titles") << 30 << 1 << int(TFrameBasic::LabelTitle) << true;
+        QTest::newRow("30 classes, 4 columns, titles")
+            << 30 << 4 << int(TFrameBasic::LabelTitleValue) << true;
+        QTest::newRow("150 classes") << 150 << 1 << int(TFrameBasic::LabelTitle) << false;
+    }
+    void chartTextsReadable() {
+        QFETCH(int, classes);
+        QFETCH(int, series);
+        QFETCH(int, style);
+        QFETCH(bool, everyName);
+        QStringList names;
+        QList<BarSeriesData> data;
+        for (int c = 0; c < classes; ++c)
+            names << QStringLiteral("计算机%1级%2班").arg(2021 + c % 4).arg(c + 1);
+        for (int s = 0; s < series; ++s) {
+            data << BarSeriesData{QStringLiteral("人数%1").arg(s), {}};
+            for (int c = 0; c < classes; ++c)
+                data.last().values << 1 + (c * 7 + s) % 40;
+        }
+        QChartView view;
+        view.resize(900, 320); // the class page's chart in the main window
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        drawBars(&view, QStringLiteral("各班级统计数据"), names, data);
+        TFrameBasic::applyLabelStyle(&view, style);
+        QTest::qWait(50);
+        if (const QString shots = qEnvironmentVariable("CORVEXA_SCREENSHOTS"); !shots.isEmpty())
+            view.grab().save(shots +
+                             QStringLiteral("/chart_%1_%2_%3.png").arg(classes).arg(series).arg(style));
+
+        const QStringList shown = BarChartLabels::of(&view)->categoryTexts();
+        if (everyName) QCOMPARE(shown, names);
+        QVERIFY(shown.size() >= qMin(classes, 20)); // a name at least every few bars
+        for (const QString& name : shown)
+            QVERIFY2(names.contains(name), qPrintable(name));
+        QCOMPARE(TFrameBasic::barLabels(&view).size() > 0, true);
+        QList<std::pair<QRectF, QString>> boxes;
+        for (QGraphicsItem* item : view.scene()->items())
+            if (auto* text = dynamic_cast<QGraphicsSimpleTextItem*>(item)) {
+                const QRectF box = text->sceneBoundingRect().adjusted(0.5, 0.5, -0.5, -0.5);
+                QVERIFY2(view.sceneRect().contains(box), qPrintable(text->text()));
+                for (const auto& [other, otherText] : boxes)
+                    QVERIFY2(!box.intersects(other), qPrintable(text->text() + u' ' + otherText));
+                boxes.append({box, text->text()});
+            }
+
+        auto* bars = qobject_cast<QAbstractBarSeries*>(view.chart()->series().value(0));
+        QVERIFY(bars);
+        emit bars->hovered(true, classes - 1, bars->barSets().last());
+        QCOMPARE(view.toolTip(), barToolTip(names.last(), data.last().title, data.last().values.last()));
+        QVERIFY(view.toolTip().startsWith(names.last() + u'\n'));
+        emit bars->hovered(false, classes - 1, bars->barSets().last());
+        QVERIFY(view.toolTip().isEmpty());
+    }
+
+    // The decreased page's long values show whole in a frame of the main
+    // window's size: identity number, mobile, e-mail.
+    void decreasedPanelShowsWholeValues_data() { population_data(); }
+    void decreasedPanelShowsWholeValues() {
+        QFETCH(bool, staff);
+        const QStringList values = {QStringLiteral("32010219991231123X"), QStringLiteral("13912345678"),
+                                    QStringLiteral("zhang.xiaoming2024@njtech.edu.cn")};
+        addMember(staff, 1, QStringLiteral("SFZ_ID,LX_Mobile,LX_Mail"),
+                  QStringLiteral("'%1','%2','%3'").arg(values[0], values[1], values[2]));
+        addRow(staff, "JianSao", 1, 1, QStringLiteral("JianSaoRQ,JianSaoLX"),
+               QStringLiteral("'2026-06-30','毕业转出'"));
+        auto f = frame(staff);
+        f->show();
+        f->openPage(TFrameDZZ::Decreased);
+        f->memberPage(TFrameDZZ::Decreased)->selectRows({0});
+        QTest::qWait(20);
+        const char* fields[] = {"SFZ_ID", "LX_Mobile", "LX_Mail"};
+        for (int i = 0; i < 3; ++i) {
+            auto* edit = f->findChild<QLineEdit*>(QLatin1String(fields[i]));
+            QVERIFY(edit);
+            QCOMPARE(edit->text(), values[i]);
+            const int room = edit->contentsRect().width() - 4; // the line edit's own margins
+            QVERIFY2(room >= edit->fontMetrics().horizontalAdvance(values[i]),
+                     qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(fields[i])).arg(room)));
+        }
     }
 
     // Layout A: one selected row exports all, two selected rows only those;
