@@ -60,11 +60,14 @@ done
 answer=$(/usr/bin/corvexa-sql --host 127.0.0.1 --port "$port" --user nobody --password x -e "Select 1" 2>&1 || true)
 [[ $answer == *"login refused: unknown-user"* ]] || { cat "$log" >&2; fail "no login answer: $answer"; }
 # The first account, added as the README says, logs in and reads its own row.
-echo 'first secret' | runuser -u corvexa -- /usr/bin/corvexa-server users \
-    --config /etc/corvexa/corvexa-server.conf add secretary 01 students staff >/dev/null 2>&1 ||
-    fail "users add failed"
-answer=$(/usr/bin/corvexa-sql --host 127.0.0.1 --port "$port" --user secretary --password 'first secret' \
+# Purging keeps the state folder (an operator's records), so a machine that ran
+# this check before already has its accounts: each run adds a name of its own.
+account="sec$((RANDOM % 100000))"
+added=$(echo 'first secret' | runuser -u corvexa -- /usr/bin/corvexa-server users \
+    --config /etc/corvexa/corvexa-server.conf add "$account" 01 students staff 2>&1) ||
+    fail "users add failed: $added"
+answer=$(/usr/bin/corvexa-sql --host 127.0.0.1 --port "$port" --user "$account" --password 'first secret' \
     -e "Select LoginName, GL_XueSheng from DZZ_Users" 2>&1 || true)
-[[ $answer == *secretary*1* ]] || { cat "$log" >&2; fail "the first account does not log in: $answer"; }
+[[ $answer == *"$account"*1* ]] || { cat "$log" >&2; fail "the first account does not log in: $answer"; }
 [[ -f /var/lib/corvexa/corvexa.sqlite ]] || fail "no database in /var/lib/corvexa"
 echo "check-debs: $(basename "$server") and $(basename "$desktop") build, pass lintian, install and serve a first account"
