@@ -2,10 +2,32 @@
 
 #include <QDragMoveEvent>
 #include <QHeaderView>
+#include <QProxyStyle>
+#include <QStyleOptionHeader>
 
 namespace corvexa::client {
 
 namespace {
+
+// Qt asks a header's style for a "sort down" mark on an ascending column, and
+// the styles draw that pointing down; the desktops point it up for ascending.
+class SortMarkStyle : public QProxyStyle {
+public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        const auto* header = qstyleoption_cast<const QStyleOptionHeader*>(option);
+        if (element != PE_IndicatorHeaderArrow || !header) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        QStyleOptionHeader turned(*header);
+        if (header->sortIndicator == QStyleOptionHeader::SortUp)
+            turned.sortIndicator = QStyleOptionHeader::SortDown;
+        else if (header->sortIndicator == QStyleOptionHeader::SortDown)
+            turned.sortIndicator = QStyleOptionHeader::SortUp;
+        QProxyStyle::drawPrimitive(element, &turned, painter, widget);
+    }
+};
 // Fitting a column reads this many rows' texts, not the whole list.
 constexpr int kFitRows = 200;
 } // namespace
@@ -30,6 +52,9 @@ ListView::ListView(QWidget* parent) : QTreeView(parent), m_model(new ListModel(t
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     header()->setSectionsClickable(true);
     header()->setSortIndicatorShown(false);
+    auto* sortMarks = new SortMarkStyle;
+    sortMarks->setParent(header());
+    header()->setStyle(sortMarks);
     header()->setResizeContentsPrecision(kFitRows);
     connect(header(), &QHeaderView::sectionClicked, this, [this](int column) {
         if (m_sortable) sortBy(column);

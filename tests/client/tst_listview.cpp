@@ -117,6 +117,45 @@ private slots:
         QVERIFY(!header->isSortIndicatorShown());
     }
 
+    // The sort mark points up for ascending and down for descending, as the
+    // desktops do. The mark is what a sorted header draws beyond an unsorted
+    // one; an upward triangle widens from its tip at the top.
+    void sortArrowPointsUpWhenAscending() {
+        ListView list;
+        list.resize(300, 200);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        Table table;
+        fill(list, table, {{"a", "1"}, {"b", "2"}});
+        QHeaderView* header = list.header();
+        header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter); // the caption stays put
+        const QRect section(header->sectionViewportPosition(1), 0, header->sectionSize(1), header->height());
+        header->setSortIndicatorShown(false);
+        const QImage plain = header->grab(section).toImage();
+        // Widths of the mark's rows, from top to bottom.
+        const auto markRows = [&] {
+            const QImage sorted = header->grab(section).toImage();
+            QList<int> widths;
+            for (int y = 0; y < sorted.height(); ++y) {
+                int width = 0;
+                for (int x = 0; x < sorted.width(); ++x)
+                    width += sorted.pixel(x, y) != plain.pixel(x, y);
+                if (width > 0) widths << width;
+            }
+            return widths;
+        };
+        list.sortBy(1); // descending
+        QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+        const QList<int> descending = markRows();
+        QVERIFY2(descending.size() >= 2, "no sort mark drawn");
+        QVERIFY2(descending.first() > descending.last(), "descending mark does not point down");
+        list.sortBy(1);
+        QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+        const QList<int> ascending = markRows();
+        QVERIFY2(ascending.size() >= 2, "no sort mark drawn");
+        QVERIFY2(ascending.first() < ascending.last(), "ascending mark does not point up");
+    }
+
     // After a sort the list shows the row the user chose, where it went, else
     // its top: a row that is only current (the first one after loading) does
     // not pull the list away from the top, nor does where the user had scrolled.
