@@ -89,7 +89,10 @@ int main(int argc, char** argv) {
     const bool wrapped = !command.isEmpty();
     command << QCoreApplication::applicationDirPath() + QStringLiteral("/corvexa-server")
             << QStringLiteral("--db") << url << QStringLiteral("--listen") << QStringLiteral("127.0.0.1")
-            << QStringLiteral("--port") << QString::number(port);
+            << QStringLiteral("--port")
+            << QString::number(port)
+            // Every session comes from this one address and logs in at once.
+            << QStringLiteral("--unauthenticated-per-address") << QStringLiteral("0");
     server.start(command.takeFirst(), command);
     server.waitForStarted();
     const qint64 pid = server.processId();
