@@ -32,7 +32,8 @@ QString daysAgo(int days) {
 // The fixture: a student branch never elected, a probationary member past
 // his year and a candidate past four months in it, a graduate of the work year
 // without a receiving unit, a member decreased in it without a receipt and a
-// mobile member without any contact; a staff member past his year.
+// mobile member without any contact, each after one with nothing due who would
+// otherwise be current; a staff member past his year.
 QStringList fixture() {
     return {
         "Insert into DZB_XS (ZB_ID,DZZ_ID,ZB_Index,ZB_Name) values ('S01-9901','01',99,'提醒支部')",
@@ -50,6 +51,14 @@ QStringList fixture() {
         "('Z01-990001','丙预备','男','预备'," +
             daysAgo(370) + ")",
         "Insert into Staff_XianYou (DY_ID,DZZ_ID,DZB_ID,DY_Index) values ('Z01-990001','01','G01-9901',1)",
+        "Insert into Stud_DYInfo (DY_ID,Name,Sex,DangYuanLX,QianYueDW,HuiZhi) values "
+        "('X01-990000','庚签约','女','正式','某研究所',0)",
+        "Insert into Stud_BiYe (DY_ID,DZZ_ID,DZB_ID,NianDu,XiaoNeiID) values "
+        "('X01-990000','01','S01-9901',2026,'2026-000')",
+        "Insert into Stud_DYInfo (DY_ID,Name,Sex,DangYuanLX,HuiZhi) values "
+        "('X01-989999','辛回执','男','正式',1)",
+        "Insert into Stud_JianSao (DY_ID,DZZ_ID,DZB_ID,JianSaoLX,JianSaoRQ) values "
+        "('X01-989999','01','S01-9901','转出','2026-02-01')",
         "Insert into Stud_DYInfo (DY_ID,Name,Sex,DangYuanLX,HuiZhi) values "
         "('X01-990003','丁毕业','女','正式',0)",
         "Insert into Stud_BiYe (DY_ID,DZZ_ID,DZB_ID,NianDu,XiaoNeiID) values "
