@@ -135,6 +135,21 @@ void EditController::showCurrent() {
     updateRowActions();
 }
 
+bool EditController::select(int record) {
+    if (!m_set || !m_set->isOpen() || record < 0 || record >= m_set->rowCount()) return false;
+    const int position = positionOf(record);
+    if (!m_view || !m_view->model() || position < 0 || position >= m_view->model()->rowCount()) return false;
+    if (record != m_set->currentRow()) {
+        if (m_storesOnRowChange && isPending() && !save()) return false;
+        if (!commit()) return false;
+        QScopedValueRollback guard(m_syncing, true);
+        m_set->moveTo(record);
+    }
+    showCurrent();
+    emit changed();
+    return currentRecord() == record;
+}
+
 void EditController::onViewCurrentChanged(const QModelIndex& current) {
     onViewRowChanged(current.row());
 }

@@ -77,6 +77,10 @@ public:
     // Makes the set's current record the view's current, selected row (after
     // a load: the first); the panel follows.
     void showCurrent();
+    // Makes the record current, as a click on its row would: pending edits
+    // are left as a row change leaves them. False when there is no such
+    // record or the edits keep the view where it is.
+    bool select(int record);
 
 signals:
     // The current record, or the edits pending, changed.

@@ -148,6 +148,12 @@ void TFrameLD::FrameShow() {
     m_edit->showCurrent();
 }
 
+void TFrameLD::showCategoryItem(int, const QString& memberId) {
+    RecordSet& set = members();
+    if (!m_edit || !set.isOpen()) return;
+    m_edit->select(set.find(set.requireField(u"DY_ID"), Value::fromText(memberId)));
+}
+
 void TFrameLD::refresh() {
     RecordSet& set = members();
     set.close();

@@ -51,6 +51,8 @@ public:
     void FrameLeave() override {}
     // The title with the count of rows read; the rows are not read again.
     void FrameShow() override;
+    // Makes the member with that identifier the grid's current, selected row.
+    void showCategoryItem(int category, const QString& memberId) override;
 
     RecordSet& members() const;
     QTableView* grid() const { return m_grid; }

@@ -11,9 +11,12 @@
 #include "members/dlghistory.h"
 #include "members/memberframe.h"
 #include "office/workbookreader.h"
+#include "transfer/framegraduates.h"
+#include "transfer/framemobile.h"
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
+#include <QTableView>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -27,7 +30,10 @@ QString daysAgo(int days) {
 }
 
 // The fixture: a student branch never elected, a probationary member past
-// his year and a candidate past four months in it; a staff member likewise.
+// his year and a candidate past four months in it, a graduate of the work year
+// without a receiving unit, a member decreased in it without a receipt and a
+// mobile member without any contact, each after one with nothing due who would
+// otherwise be current; a staff member past his year.
 QStringList fixture() {
     return {
         "Insert into DZB_XS (ZB_ID,DZZ_ID,ZB_Index,ZB_Name) values ('S01-9901','01',99,'提醒支部')",
@@ -45,7 +51,31 @@ QStringList fixture() {
         "('Z01-990001','丙预备','男','预备'," +
             daysAgo(370) + ")",
         "Insert into Staff_XianYou (DY_ID,DZZ_ID,DZB_ID,DY_Index) values ('Z01-990001','01','G01-9901',1)",
+        "Insert into Stud_DYInfo (DY_ID,Name,Sex,DangYuanLX,QianYueDW,HuiZhi) values "
+        "('X01-990000','庚签约','女','正式','某研究所',0)",
+        "Insert into Stud_BiYe (DY_ID,DZZ_ID,DZB_ID,NianDu,XiaoNeiID) values "
+        "('X01-990000','01','S01-9901',2026,'2026-000')",
+        "Insert into Stud_DYInfo (DY_ID,Name,Sex,DangYuanLX,HuiZhi) values "
+        "('X01-989999','辛回执','男','正式',1)",
+        "Insert into Stud_JianSao (DY_ID,DZZ_ID,DZB_ID,JianSaoLX,JianSaoRQ) values "
+        "('X01-989999','01','S01-9901','转出','2026-02-01')",
+        "Insert into Stud_DYInfo (DY_ID,Name,Sex,DangYuanLX,HuiZhi) values "
+        "('X01-990003','丁毕业','女','正式',0)",
+        "Insert into Stud_BiYe (DY_ID,DZZ_ID,DZB_ID,NianDu,XiaoNeiID) values "
+        "('X01-990003','01','S01-9901',2026,'2026-001')",
+        "Insert into Stud_DYInfo (DY_ID,Name,Sex,DangYuanLX,HuiZhi) values "
+        "('X01-990004','戊减少','男','正式',0)",
+        "Insert into Stud_JianSao (DY_ID,DZZ_ID,DZB_ID,JianSaoLX,JianSaoRQ) values "
+        "('X01-990004','01','S01-9901','转出','2026-03-01')",
+        "Insert into Stud_DYInfo (DY_ID,Name,Sex,DangYuanLX,isLiuDong) values "
+        "('X01-990005','己流动','男','正式',1)",
+        "Insert into Stud_XianYou (DY_ID,DZZ_ID,DZB_ID,DY_Index) values ('X01-990005','01','S01-9901',2)",
     };
+}
+
+// The key of a list's current row; empty without one.
+QString currentKey(ListView* list) {
+    return list && list->currentRow() >= 0 ? list->key(list->currentRow()) : QString();
 }
 
 QTreeWidgetItem* entry(QTreeWidget* tree, const QString& id) {
@@ -95,7 +125,9 @@ private slots:
                  QStringLiteral("预备期已满一年或30天内期满的学生预备党员"));
     }
 
-    // A double click opens where the entry is handled, with it current.
+    // A double click opens where the entry is handled, with it current: a
+    // member page of the branch (page 0 for the branch itself), or a frame
+    // of its own (page -1).
     void doubleClickOpensItsPage_data() {
         QTest::addColumn<QString>("id");
         QTest::addColumn<int>("tag");
@@ -103,8 +135,11 @@ private slots:
         QTest::addColumn<QString>("branch");
         QTest::newRow("probationary student") << "X01-990001" << 11 << 1 + Current << "S01-9901";
         QTest::newRow("candidate") << "X01-990002" << 11 << 1 + PreReview << "S01-9901";
+        QTest::newRow("decreased") << "X01-990004" << 11 << 1 + Decreased << "S01-9901";
         QTest::newRow("branch without election") << "S01-9901" << 11 << 0 << "S01-9901";
         QTest::newRow("probationary staff") << "Z01-990001" << 21 << 1 + Current << "G01-9901";
+        QTest::newRow("graduate") << "X01-990003" << 51 << -1 << "";
+        QTest::newRow("mobile") << "X01-990005" << 61 << -1 << "";
     }
     void doubleClickOpensItsPage() {
         QFETCH(QString, id);
@@ -116,15 +151,25 @@ private slots:
         QTreeWidgetItem* item = entry(due->tree(), id);
         QVERIFY(item);
         emit due->tree()->itemDoubleClicked(item, 0);
-        auto* frame = qobject_cast<TFrameDY*>(m_window->currentFrame());
+        TFrameBasic* frame = m_window->currentFrame();
         QVERIFY(frame);
         QCOMPARE(frame->tag(), tag);
-        QCOMPARE(frame->branchId(), branch);
-        QCOMPARE(frame->currentPage(), page);
-        if (page > 0) {
-            ListView* list = frame->list(page - 1);
-            QVERIFY(list->currentRow() >= 0);
-            QCOMPARE(list->key(list->currentRow()), id);
+        if (auto* members = qobject_cast<TFrameDY*>(frame)) {
+            QCOMPARE(members->branchId(), branch);
+            QCOMPARE(members->currentPage(), page);
+            if (page > 0) QCOMPARE(currentKey(members->list(page - 1)), id);
+        } else if (auto* graduates = qobject_cast<TFrameBYS*>(frame)) {
+            QCOMPARE(currentKey(qobject_cast<ListView*>(graduates->listWidget())), id);
+        } else if (auto* mobiles = qobject_cast<TFrameLD*>(frame)) {
+            const QModelIndex current = mobiles->grid()->currentIndex();
+            QVERIFY(current.isValid());
+            QVERIFY(mobiles->grid()->selectionModel()->isRowSelected(current.row(), {}));
+            RecordSet& set = mobiles->members();
+            QCOMPARE(set.currentRow(), current.row());
+            QCOMPARE(set.value(current.row(), set.requireField(u"DY_ID")).text(), id);
+            QVERIFY(mobiles->actDelete->isEnabled());
+        } else {
+            QFAIL("no frame of its own");
         }
         QVERIFY(m_messages.shown().isEmpty());
     }
